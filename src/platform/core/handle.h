@@ -1,0 +1,54 @@
+#pragma once
+// Generational handles to engine-owned objects and components. A handle to something that has
+// been destroyed tests as empty, so components may keep references to objects they do not own.
+#include <cstdint>
+#include <vector>
+
+namespace nm {
+
+class GameObject;
+class Component;
+
+struct SlotId {
+  uint32_t index = 0;  // 0 is never a live slot
+  uint32_t generation = 0;
+  explicit operator bool() const { return index != 0; }
+  friend bool operator==(SlotId, SlotId) = default;
+};
+
+// The process-wide slot table behind every handle. Main thread only.
+class Slots {
+ public:
+  static SlotId add(void* p);
+  static void remove(SlotId id);
+  static void* get(SlotId id);
+
+ private:
+  struct Slot {
+    void* p = nullptr;
+    uint32_t generation = 1;
+  };
+  static std::vector<Slot>& table();
+  static std::vector<uint32_t>& freeList();
+};
+
+// A handle to a GameObject or to a component of type T. Converts to a raw pointer only through
+// get(), which answers nullptr once the target is gone.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* p);  // defined in object.h, where GameObject and Component are complete
+  T* get() const;
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  SlotId id() const { return id_; }
+  friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
+
+ private:
+  SlotId id_;
+};
+
+}  // namespace nm

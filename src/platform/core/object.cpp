@@ -1,0 +1,169 @@
+#include "platform/core/object.h"
+
+#include <cassert>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/engine.h"
+#include "platform/core/type_registry.h"
+
+namespace nm {
+
+GameObject::GameObject(std::string name) : name_(std::move(name)) { id_ = Slots::add(this); }
+
+GameObject::~GameObject() {
+  // Children and components go with their object; their handles empty first.
+  children_.clear();
+  for (auto& c : components_) Slots::remove(c->id_);
+  components_.clear();
+  Slots::remove(id_);
+}
+
+bool GameObject::survivesSceneLoad() const {
+  const GameObject* r = this;
+  while (r->parent_) r = r->parent_;
+  return r->dontDestroyOnLoad_;
+}
+
+void GameObject::setActive(bool on) {
+  if (activeSelf_ == on) return;
+  activeSelf_ = on;
+  const bool parentActive = parent_ ? parent_->activeInHierarchy_ : true;
+  if (!engine_) {
+    std::vector<GameObject*> ignored;
+    setActiveInHierarchyRecursive(parentActive, ignored);
+    return;
+  }
+  engine_->onActivationChanged(*this, on);
+}
+
+void GameObject::setActiveInHierarchyRecursive(bool parentActive, std::vector<GameObject*>& changed) {
+  const bool now = parentActive && activeSelf_;
+  if (now != activeInHierarchy_) {
+    activeInHierarchy_ = now;
+    changed.push_back(this);
+  }
+  for (auto& ch : children_) ch->setActiveInHierarchyRecursive(now, changed);
+}
+
+GameObject* GameObject::root() {
+  GameObject* r = this;
+  while (r->parent_) r = r->parent_;
+  return r;
+}
+
+GameObject* GameObject::addChild(std::unique_ptr<GameObject> child) {
+  assert(child && !child->parent_);
+  GameObject* c = child.get();
+  c->parent_ = this;
+  std::vector<GameObject*> ignored;
+  c->setActiveInHierarchyRecursive(activeInHierarchy_, ignored);
+  children_.push_back(std::move(child));
+  return c;
+}
+
+void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
+  if (newParent == parent_) return;
+  for (GameObject* p = newParent; p; p = p->parent_)
+    if (p == this) return;  // would make a loop
+  const Vec3 wp = position();
+  const Quat wr = rotation();
+  if (engine_) {
+    engine_->setParentOf(*this, newParent);
+  } else {
+    assert(parent_ && "a detached root is owned by its builder");
+    std::unique_ptr<GameObject> self;
+    auto& sib = parent_->children_;
+    for (auto it = sib.begin(); it != sib.end(); ++it)
+      if (it->get() == this) {
+        self = std::move(*it);
+        sib.erase(it);
+        break;
+      }
+    parent_ = nullptr;
+    if (newParent) newParent->addChild(std::move(self));
+  }
+  if (worldPositionStays) setPositionAndRotation(wp, wr);
+}
+
+GameObject* GameObject::findChild(std::string_view path) const {
+  const GameObject* cur = this;
+  while (!path.empty()) {
+    const size_t slash = path.find('/');
+    const std::string_view head = path.substr(0, slash);
+    const GameObject* next = nullptr;
+    for (auto& ch : cur->children_)
+      if (ch->name_ == head) {
+        next = ch.get();
+        break;
+      }
+    if (!next) return nullptr;
+    cur = next;
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  }
+  return const_cast<GameObject*>(cur);
+}
+
+std::string GameObject::path() const {
+  if (!parent_) return name_;
+  return parent_->path() + "/" + name_;
+}
+
+Vec3 GameObject::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
+
+void GameObject::setPosition(Vec3 p) { localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p; }
+
+Quat GameObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+
+void GameObject::setRotation(Quat q) {
+  q = glm::normalize(q);
+  localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q;
+}
+
+void GameObject::setPositionAndRotation(Vec3 p, Quat q) {
+  setPosition(p);
+  setRotation(q);
+}
+
+Vec3 GameObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+
+Mat4 GameObject::localToWorld() const {
+  Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1), localScale_);
+  return parent_ ? parent_->localToWorld() * local : local;
+}
+
+Mat4 GameObject::worldToLocal() const { return glm::inverse(localToWorld()); }
+
+Vec3 GameObject::transformPoint(Vec3 p) const { return Vec3(localToWorld() * Vec4(p, 1)); }
+
+Vec3 GameObject::inverseTransformPoint(Vec3 p) const { return Vec3(worldToLocal() * Vec4(p, 1)); }
+
+void GameObject::lookAt(Vec3 target) {
+  const Vec3 d = target - position();
+  if (glm::length(d) < 1e-6f) return;
+  setRotation(lookRotation(d));
+}
+
+void GameObject::translate(Vec3 delta, Space space) {
+  setPosition(position() + (space == Space::Self ? rotation() * delta : delta));
+}
+
+void GameObject::rotate(Vec3 euler, Space space) {
+  const Quat turn = fromEuler(euler);
+  if (space == Space::Self)
+    localRotation_ = glm::normalize(localRotation_ * turn);
+  else
+    setRotation(turn * rotation());
+}
+
+Component& GameObject::addComponent(std::unique_ptr<Component> c) {
+  Component& ref = *c;
+  c->object_ = this;
+  c->id_ = Slots::add(c.get());
+  if (!c->type_) c->type_ = TypeRegistry::instance().byType(typeid(ref));
+  components_.push_back(std::move(c));
+  if (engine_) engine_->componentAdded(ref);
+  return ref;
+}
+
+}  // namespace nm
