@@ -477,7 +477,7 @@ void Engine::resumeRoutines() {
   const size_t n = routines_.size();
   for (size_t i = 0; i < n; ++i) {
     if (!routines_[i].handle) continue;
-    if (!Slots::get(routines_[i].ownerId) || routines_[i].cancelled) {
+    if (!Slots::get(routines_[i].ownerId) || routines_[i].cancelled || routines_[i].owner->destroying_) {
       routines_[i].handle.destroy();
       routines_[i].handle = {};
       continue;

@@ -49,7 +49,7 @@ float wrap360(float deg) {
   // Rounding noise around whole angles ("359.99997" for 0) reads badly in dumps and tests.
   const float nearest = std::round(w);
   if (std::abs(w - nearest) < 1e-4f) w = nearest >= 360.0f ? 0.0f : nearest;
-  return w;
+  return w == 0.0f ? 0.0f : w;  // never "-0"
 }
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }

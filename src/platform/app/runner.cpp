@@ -1,0 +1,132 @@
+#include "platform/app/runner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+#include "platform/app/platform.h"
+#include "platform/app/script.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/data/content.h"
+#include "platform/data/dump.h"
+#include "platform/store/save_store.h"
+
+namespace nm {
+
+namespace {
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "nearmiss: %s\n", message.c_str());
+  return 1;
+}
+
+Json storeJson(const Store& store) {
+  Json j = Json::object();
+  for (const auto& e : store.entries()) {
+    if (e.isFloat)
+      j[e.key] = e.value;
+    else
+      j[e.key] = static_cast<int64_t>(e.value);
+  }
+  return j;
+}
+
+std::string writeDump(const std::string& file, const Engine& engine, const Store& store) {
+  Json j = dumpWorld(engine);
+  j["store"] = storeJson(store);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out) return "cannot write the dump to " + file;
+  out << j.dump(1) << '\n';
+  return out ? std::string() : "cannot write the dump to " + file;
+}
+
+}  // namespace
+
+int runGame(const RunOptions& o) {
+  if (std::string e = validate(o); !e.empty()) return fail(e);
+
+  std::string error;
+  auto content = JsonContent::open(o.content, error);
+  if (!content) return fail(error);
+#ifdef NEARMISS_GENERATED_CONTENT_DIR
+  Resources::addContentDir(NEARMISS_GENERATED_CONTENT_DIR);
+#endif
+  registerAllTypes();
+
+  std::vector<ScriptEvent> script;
+  if (!o.input.empty() && !loadScript(o.input, script, error)) return fail(error);
+
+  Store store(o.store.empty() ? defaultStorePath() : o.store);
+  setSaveStore(&store);
+
+  int code = 0;
+  {
+    Engine engine;
+    engine.setContent(content.get());
+    if (o.seed) engine.random().setSeed(*o.seed);
+    engine.setScreenSize(o.width, o.height);
+    engine.setQualityLevel(content->defaultQualityLevel());
+
+    Platform platform;
+    if (std::string e = buildPlatform(engine, o, platform); !e.empty()) {
+      setSaveStore(nullptr);
+      return fail(e);
+    }
+
+    const auto& list = content->buildList();
+    std::string first = o.scene ? *o.scene : "";
+    if (o.sceneIndex) {
+      if (*o.sceneIndex >= static_cast<int>(list.size()))
+        code = fail("--scene-index " + std::to_string(*o.sceneIndex) + ": the build list has " +
+                    std::to_string(list.size()) + " scenes");
+      else
+        first = list[static_cast<size_t>(*o.sceneIndex)];
+    } else if (!o.scene) {
+      first = list.front();
+    }
+    if (code == 0 && engine.buildIndexOf(first) < 0)
+      code = fail("--scene \"" + first + "\": no scene of that name in the build list");
+    // The engine has logged why (file, JSON path, problem).
+    if (code == 0 && !engine.loadSceneNow(first)) code = 1;
+
+    size_t nextEvent = 0;
+    if (code == 0) {
+      using Clock = std::chrono::steady_clock;
+      auto last = Clock::now();
+      for (int frame = 0; !o.frames || frame < *o.frames; ++frame) {
+        if (platform.pollEvents && !platform.pollEvents()) break;
+        if (std::string e = applyScriptFrame(script, nextEvent, frame, platform.script); !e.empty()) {
+          code = fail(e);
+          break;
+        }
+        double dt = o.dt;
+        if (!o.headless) {
+          const auto now = Clock::now();
+          dt = std::chrono::duration<double>(now - last).count();
+          last = now;
+        }
+        engine.frame(dt);
+        if (platform.present && !(platform.minimised && platform.minimised())) platform.present();
+        if (engine.quitRequested()) break;
+      }
+    }
+
+    if (code == 0 && !o.screenshot.empty()) {
+      std::string e = platform.screenshot ? platform.screenshot(o.screenshot) : "this build cannot render";
+      if (!e.empty()) code = fail("--screenshot: " + e);
+    }
+    if (code == 0 && !o.audioOut.empty()) {
+      std::string e = platform.audioOut ? platform.audioOut(o.audioOut) : "this build has no audio";
+      if (!e.empty()) code = fail("--audio-out: " + e);
+    }
+    if (!o.dump.empty()) {
+      if (std::string e = writeDump(o.dump, engine, store); !e.empty() && code == 0) code = fail(e);
+    }
+    for (auto it = platform.shutdown.rbegin(); it != platform.shutdown.rend(); ++it) (*it)();
+  }
+  setSaveStore(nullptr);
+  return code;
+}
+
+}  // namespace nm
