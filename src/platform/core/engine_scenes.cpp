@@ -52,13 +52,22 @@ std::shared_ptr<AsyncLoad> Engine::beginLoad(int index, bool synchronous) {
 }
 
 static std::string unknownScene(std::string_view what) {
-  return "Scene " + std::string(what) + " is not in the build list; it cannot be loaded";
+  // Built with append: g++ 12 warns falsely (-Wrestrict) on "literal" + string chains here.
+  std::string s = "Scene ";
+  s.append(what).append(" is not in the build list; it cannot be loaded");
+  return s;
+}
+
+static std::string quoted(std::string_view name) {
+  std::string s(1, '"');
+  s.append(name).push_back('"');
+  return s;
 }
 
 bool Engine::loadScene(std::string_view name) {
   const int index = buildIndexOf(name);
   if (index < 0) {
-    logInfo(unknownScene("\"" + std::string(name) + "\""));
+    logInfo(unknownScene(quoted(name)));
     return false;
   }
   beginLoad(index, true);
@@ -77,7 +86,7 @@ bool Engine::loadScene(int buildIndex) {
 std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(std::string_view name) {
   const int index = buildIndexOf(name);
   if (index < 0) {
-    logInfo(unknownScene("\"" + std::string(name) + "\""));
+    logInfo(unknownScene(quoted(name)));
     auto failed = std::make_shared<AsyncLoad>();
     failed->name_ = std::string(name);
     failed->failed_ = failed->done_ = true;

@@ -1,0 +1,36 @@
+// One frame of a scene with 1,000 objects and 5,000 components whose steps do nothing: the cost
+// of the engine's own bookkeeping, and the heap allocations a steady frame makes (should be 0).
+#include <benchmark/benchmark.h>
+
+#include "alloc_counter.h"
+#include "platform/core/engine.h"
+
+namespace {
+
+struct Empty : nm::Component {
+  void fixedUpdate() override {}
+  void update() override {}
+  void lateUpdate() override {}
+  void onGUI() override {}
+};
+
+void BM_FrameOfEmptySteps(benchmark::State& state) {
+  nm::Engine engine;
+  for (int i = 0; i < 1000; ++i) {
+    nm::GameObject* parent = i % 10 == 0 ? nullptr : engine.find("Group" + std::to_string(i / 10 * 10));
+    nm::GameObject* o = engine.createObject(i % 10 == 0 ? "Group" + std::to_string(i) : "Object", parent);
+    for (int c = 0; c < 5; ++c) o->addComponent<Empty>();
+  }
+  for (int i = 0; i < 10; ++i) engine.frame(1.0 / 60);  // starts done, vectors at size
+  const uint64_t before = nm::bench::allocationCount();
+  for (auto _ : state) engine.frame(1.0 / 60);
+  const uint64_t allocs = nm::bench::allocationCount() - before;
+  state.counters["allocs_per_frame"] =
+      benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(state.iterations()));
+  state.counters["components"] = 5000;
+}
+BENCHMARK(BM_FrameOfEmptySteps)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
