@@ -43,6 +43,8 @@ class Clock {
 
   // Engine use.
   void beginFrame(double realDelta);
+  // A frame while the game is suspended: real time passes (unscaledDeltaTime), game time not.
+  void beginSuspendedFrame(double realDelta);
   void endFrame() { ++frameCount_; }
   void setInFixedStep(bool on) { inFixedStep_ = on; }
 

@@ -380,7 +380,7 @@ void Engine::frame(double realDelta) {
   Engine* previous = current_;
   current_ = this;
   if (suspended_) {
-    clock_.beginFrame(0);
+    clock_.beginSuspendedFrame(realDelta);
   } else {
     clock_.beginFrame(realDelta);
   }

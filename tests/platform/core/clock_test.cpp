@@ -13,6 +13,7 @@ TEST(FixedStepper, OwesWholeStepsAndCapsCatchUp) {
     std::vector<int> steps;
   } cases[] = {
       {{0.02, 0.02, 0.02}, {1, 1, 1}},
+      {{0.02f, 0.02f, 0.02f}, {1, 1, 1}},  // 0.02 as a float is a hair under 0.02
       {{1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 60}, {0, 1, 1, 1, 1, 1, 0}},  // 1/60 s frames owe 5 steps in 6 frames
       {{0.05, 0.01}, {2, 1}},
       {{5.0, 0.02}, {8, 1}},  // a hitch: capped, and the rest is dropped rather than owed

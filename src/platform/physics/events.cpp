@@ -1,0 +1,215 @@
+// Trigger overlaps and new contacts after the step, and the callbacks they cause.
+#include <algorithm>
+
+#include "platform/core/object.h"
+#include "platform/physics/world_impl.h"
+
+namespace nm {
+
+namespace {
+
+struct TriggerTest : btCollisionWorld::ContactResultCallback {
+  PhysicsWorld::Impl* w;
+  Collider* trigger;
+  const btCollisionObject* self;
+  std::vector<OverlapPair>* out;
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (o == self) return false;
+    const Rigidbody* mine = trigger->proxy().body;
+    if (o->getUserIndex() == kStandalone) {
+      Collider* other = static_cast<ColliderProxy*>(o->getUserPointer())->owner;
+      if (mine && other->proxy().body == mine) return false;
+      if (&other->gameObject() == &trigger->gameObject()) return false;
+      // Two triggers: the one with the lower serial tests the pair.
+      if (other->isTrigger && other->proxy().serial < trigger->proxy().serial) return false;
+      return w->layerPass(*trigger, *other);
+    }
+    if (o->getUserIndex() == kBody) return static_cast<BodyProxy*>(o->getUserPointer())->owner != mine;
+    return false;
+  }
+
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                           const btCollisionObjectWrapper* w1, int, int index1) override {
+    const bool selfFirst = w0->getCollisionObject() == self;
+    const btCollisionObject* other = selfFirst ? w1->getCollisionObject() : w0->getCollisionObject();
+    const int index = selfFirst ? index1 : index0;
+    Collider* c = PhysicsWorld::Impl::colliderOf(other, index);
+    if (!c || c == trigger || cp.getDistance() > 0) return 0;
+    if (&c->gameObject() == &trigger->gameObject() || !w->layerPass(*trigger, *c)) return 0;
+    out->push_back({pairKey(*trigger, *c), trigger, c});
+    return 0;
+  }
+};
+
+bool byKey(const OverlapPair& a, const OverlapPair& b) { return a.key < b.key; }
+
+// Velocity of a collider's point just before the step.
+Vec3 preStepVelocity(const Collider& c, Vec3 p) {
+  const Rigidbody* rb = c.proxy().body;
+  if (!rb) return Vec3(0);
+  const BodyProxy& bp = rb->proxy();
+  if (bp.kinematic) return nmv(bp.body->getVelocityInLocalPoint(bt(p) - bp.body->getCenterOfMassPosition()));
+  return bp.preV + glm::cross(bp.preW, p - bp.preCom);
+}
+
+void addPoint(Collision& c, Vec3 point, Vec3 normal, float separation, Collider* self, Collider* other) {
+  if (c.contactCount >= Collision::kMaxContacts) return;
+  c.points[c.contactCount++] = {point, normal, separation, self, other};
+}
+
+template <class F>
+void callAll(GameObject& o, F&& f) {
+  if (o.destroyed() || !o.activeInHierarchy()) return;
+  for (size_t i = 0; i < o.componentCount(); ++i) {
+    Component* comp = o.component(i);
+    if (comp->isActiveAndEnabled()) f(*comp);
+  }
+}
+
+// The collider's object, then its body's object when that is another one.
+template <class F>
+void deliver(Collider& c, F&& f) {
+  GameObject& o = c.gameObject();
+  callAll(o, f);
+  if (Rigidbody* rb = c.proxy().body; rb && &rb->gameObject() != &o) callAll(rb->gameObject(), f);
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::findOverlaps() {
+  overlapsNext.clear();
+  for (Collider* c : colliders) {
+    ColliderProxy& p = c->proxy();
+    if (c->isTrigger && p.object) placeStandalone(p, false);
+  }
+  // Bodies moved in the step: their boxes must be where they are now, not where they were.
+  world.updateAabbs();
+  for (Collider* c : colliders) {
+    ColliderProxy& p = c->proxy();
+    if (!c->isTrigger || !p.objectInWorld) continue;
+    TriggerTest t;
+    t.w = this;
+    t.trigger = c;
+    t.self = p.object.get();
+    t.out = &overlapsNext;
+    world.contactTest(p.object.get(), t);
+  }
+  std::sort(overlapsNext.begin(), overlapsNext.end(), byKey);
+  overlapsNext.erase(std::unique(overlapsNext.begin(), overlapsNext.end(),
+                                 [](const OverlapPair& a, const OverlapPair& b) { return a.key == b.key; }),
+                     overlapsNext.end());
+  // Differences, in key order: exits first, then entries.
+  size_t i = 0, j = 0;
+  while (i < overlaps.size() || j < overlapsNext.size()) {
+    if (j == overlapsNext.size() || (i < overlaps.size() && overlaps[i].key < overlapsNext[j].key)) {
+      events.push_back({PendingEvent::TriggerExit, overlaps[i].a, overlaps[i].b, 0});
+      ++i;
+    } else if (i == overlaps.size() || overlapsNext[j].key < overlaps[i].key) {
+      events.push_back({PendingEvent::TriggerEnter, overlapsNext[j].a, overlapsNext[j].b, 0});
+      ++j;
+    } else {
+      ++i;
+      ++j;
+    }
+  }
+  overlaps.swap(overlapsNext);
+}
+
+void PhysicsWorld::Impl::findContacts() {
+  gather.clear();
+  const int n = dispatcher.getNumManifolds();
+  for (int m = 0; m < n; ++m) {
+    btPersistentManifold* man = dispatcher.getManifoldByIndexInternal(m);
+    const btCollisionObject* o0 = man->getBody0();
+    const btCollisionObject* o1 = man->getBody1();
+    for (int k = 0; k < man->getNumContacts(); ++k) {
+      const btManifoldPoint& pt = man->getContactPoint(k);
+      if (pt.getDistance() > 0.01f) continue;
+      Collider* a = colliderOf(o0, pt.m_index0);
+      Collider* b = colliderOf(o1, pt.m_index1);
+      if (!a || !b || a->isTrigger || b->isTrigger) continue;
+      const uint64_t key = pairKey(*a, *b);
+      ContactGather* g = nullptr;
+      for (auto& e : gather)
+        if (e.key == key) g = &e;
+      if (!g) {
+        gather.emplace_back();
+        g = &gather.back();
+        g->key = key;
+        g->a = a;
+        g->b = b;
+        g->forA = Collision{};
+        g->forB = Collision{};
+      }
+      const Vec3 onA = nmv(pt.getPositionWorldOnA()), onB = nmv(pt.getPositionWorldOnB());
+      const Vec3 nB = nmv(pt.m_normalWorldOnB);  // from B toward A
+      if (g->a == a) {
+        addPoint(g->forA, onB, nB, pt.getDistance(), a, b);
+        addPoint(g->forB, onA, -nB, pt.getDistance(), b, a);
+      } else {
+        addPoint(g->forA, onA, -nB, pt.getDistance(), g->a, g->b);
+        addPoint(g->forB, onB, nB, pt.getDistance(), g->b, g->a);
+      }
+    }
+  }
+  contactsNext.clear();
+  for (auto& g : gather) contactsNext.push_back({g.key, g.a, g.b});
+  std::sort(contactsNext.begin(), contactsNext.end(), byKey);
+  size_t i = 0;
+  for (const OverlapPair& now : contactsNext) {
+    while (i < contacts.size() && contacts[i].key < now.key) ++i;
+    if (i < contacts.size() && contacts[i].key == now.key) continue;
+    ContactGather* g = nullptr;
+    for (auto& e : gather)
+      if (e.key == now.key) g = &e;
+    // Where the two met: the mean of the contact points.
+    Vec3 p(0);
+    for (size_t k = 0; k < g->forA.contactCount; ++k) p += g->forA.points[k].point;
+    p /= static_cast<float>(std::max<size_t>(1, g->forA.contactCount));
+    const Vec3 rel = preStepVelocity(*g->b, p) - preStepVelocity(*g->a, p);
+    g->forA.collider = g->b;
+    g->forA.rigidbody = g->b->proxy().body;
+    g->forA.relativeVelocity = rel;
+    g->forA.relativeSpeed = glm::length(rel);
+    g->forB.collider = g->a;
+    g->forB.rigidbody = g->a->proxy().body;
+    g->forB.relativeVelocity = -rel;
+    g->forB.relativeSpeed = g->forA.relativeSpeed;
+    events.push_back({PendingEvent::CollisionEnter, g->a, g->b, collisionRecords.size()});
+    collisionRecords.push_back(g->forA);
+    collisionRecords.push_back(g->forB);
+  }
+  contacts.swap(contactsNext);
+}
+
+void PhysicsWorld::Impl::dispatch() {
+  for (size_t i = 0; i < events.size(); ++i) {
+    const PendingEvent e = events[i];
+    Collider* a = e.a.get();
+    Collider* b = e.b.get();
+    if (!a || !b) continue;
+    switch (e.kind) {
+      case PendingEvent::TriggerEnter:
+        if (a->isActiveAndEnabled()) deliver(*a, [b](Component& c) { c.onTriggerEnter(*b); });
+        if (b->isActiveAndEnabled()) deliver(*b, [a](Component& c) { c.onTriggerEnter(*a); });
+        break;
+      case PendingEvent::TriggerExit:
+        if (a->isActiveAndEnabled()) deliver(*a, [b](Component& c) { c.onTriggerExit(*b); });
+        if (b->isActiveAndEnabled()) deliver(*b, [a](Component& c) { c.onTriggerExit(*a); });
+        break;
+      case PendingEvent::CollisionEnter: {
+        const Collision& forA = collisionRecords[e.collision];
+        const Collision& forB = collisionRecords[e.collision + 1];
+        if (a->isActiveAndEnabled()) deliver(*a, [&forA](Component& c) { c.onCollisionEnter(forA); });
+        if (b->isActiveAndEnabled()) deliver(*b, [&forB](Component& c) { c.onCollisionEnter(forB); });
+        break;
+      }
+    }
+  }
+  events.clear();
+  collisionRecords.clear();
+}
+
+}  // namespace nm

@@ -1,0 +1,131 @@
+#pragma once
+// The ray callback behind Physics::raycast and the wheel colliders: nearest hit, filtered by
+// layer mask, trigger choice and (for wheels) the caster's own body.
+//
+// Boxes and spheres are hit analytically here: Bullet's general convex ray cast misses large
+// boxes (a road slab) about one time in five in single precision. Other shapes go to Bullet.
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include "platform/physics/world_impl.h"
+
+namespace nm {
+
+struct NearestRay : btCollisionWorld::RayResultCallback {
+  uint32_t layerMask = ~0u;
+  bool hitTriggers = false;
+  const Rigidbody* ignoreBody = nullptr;
+  Collider* collider = nullptr;
+  btVector3 normal{0, 1, 0};
+  btVector3 from{0, 0, 0}, to{0, 0, 0};
+
+  NearestRay(const btVector3& a, const btVector3& b) : from(a), to(b) {
+    m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  }
+
+  bool passes(const Collider& c) const {
+    if (c.isTrigger && !hitTriggers) return false;
+    if (ignoreBody && c.proxy().body == ignoreBody) return false;
+    return (layerMask >> std::clamp(c.gameObject().layer(), 0, 31)) & 1u;
+  }
+
+  static bool analytic(const btCollisionShape* s) {
+    return s->getShapeType() == BOX_SHAPE_PROXYTYPE || s->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+  }
+
+  // Ray against a box or sphere in world pose t; answers the fraction along from..to, or -1.
+  float cast(const btCollisionShape* s, const btTransform& t, btVector3& n) const {
+    const btTransform inv = t.inverse();
+    const btVector3 a = inv * from, d = inv * to - a;
+    if (s->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+      const float r = static_cast<const btSphereShape*>(s)->getRadius();
+      const float A = d.length2(), B = 2 * a.dot(d), C = a.length2() - r * r;
+      if (C <= 0 || A <= 0) return -1;  // starts inside
+      const float disc = B * B - 4 * A * C;
+      if (disc < 0) return -1;
+      const float f = (-B - std::sqrt(disc)) / (2 * A);
+      if (f < 0 || f > 1) return -1;
+      n = t.getBasis() * (a + d * f).normalized();
+      return f;
+    }
+    const btVector3 h = static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin();
+    float enter = -1e30f, exit = 1e30f;
+    int axis = -1;
+    float sign = 1;
+    for (int i = 0; i < 3; ++i) {
+      if (std::abs(d[i]) < 1e-12f) {
+        if (a[i] < -h[i] || a[i] > h[i]) return -1;
+        continue;
+      }
+      float t0 = (-h[i] - a[i]) / d[i], t1 = (h[i] - a[i]) / d[i];
+      float sg = -1;
+      if (t0 > t1) {
+        std::swap(t0, t1);
+        sg = 1;
+      }
+      if (t0 > enter) {
+        enter = t0;
+        axis = i;
+        sign = sg;
+      }
+      exit = std::min(exit, t1);
+    }
+    if (axis < 0 || enter > exit || enter < 0 || enter > 1) return -1;
+    btVector3 ln(0, 0, 0);
+    ln[axis] = sign;
+    n = t.getBasis() * ln;
+    return enter;
+  }
+
+  void offer(Collider* c, const btCollisionObject* o, float f, const btVector3& n) {
+    if (f < 0 || f >= m_closestHitFraction) return;
+    m_closestHitFraction = f;
+    m_collisionObject = o;
+    collider = c;
+    normal = n;
+  }
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* self = const_cast<NearestRay*>(this);  // Bullet asks through a const method
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    btVector3 n;
+    if (o->getUserIndex() == kStandalone) {
+      Collider* c = static_cast<ColliderProxy*>(o->getUserPointer())->owner;
+      if (!passes(*c)) return false;
+      if (!analytic(o->getCollisionShape())) return true;
+      self->offer(c, o, cast(o->getCollisionShape(), o->getWorldTransform(), n), n);
+      return false;
+    }
+    if (o->getUserIndex() != kBody) return false;
+    auto* bp = static_cast<BodyProxy*>(o->getUserPointer());
+    if (bp->owner == ignoreBody) return false;
+    bool rest = false;
+    const btCompoundShape& cs = *bp->compound;
+    for (int i = 0; i < cs.getNumChildShapes() && i < static_cast<int>(bp->colliders.size()); ++i) {
+      const btCollisionShape* s = cs.getChildShape(i);
+      if (!passes(*bp->colliders[i])) continue;
+      if (!analytic(s)) {
+        rest = true;
+        continue;
+      }
+      self->offer(bp->colliders[i], o, cast(s, o->getWorldTransform() * cs.getChildTransform(i), n), n);
+    }
+    return rest;
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    if (r.m_collisionObject->getUserIndex() == kBody && child >= 0) {
+      auto* bp = static_cast<BodyProxy*>(r.m_collisionObject->getUserPointer());
+      if (child < bp->compound->getNumChildShapes() && analytic(bp->compound->getChildShape(child)))
+        return m_closestHitFraction;  // done above
+    }
+    Collider* c = PhysicsWorld::Impl::colliderOf(r.m_collisionObject, child);
+    if (!c || !passes(*c)) return m_closestHitFraction;
+    offer(c, r.m_collisionObject, r.m_hitFraction,
+          normalInWorldSpace ? r.m_hitNormalLocal
+                             : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal);
+    return m_closestHitFraction;
+  }
+};
+
+}  // namespace nm

@@ -1,0 +1,223 @@
+// Wheel colliders: suspension rays after the step, then tyre and suspension forces for the next
+// step, solved as bounded impulses on a copy of the body's predicted velocity.
+//
+// The forces are those that make the body's next-step velocity satisfy the tyres: rolling
+// without slip where the grip allows, no sideways slide where the grip allows, wheels stopped
+// where the brakes allow. Solving them as bounded impulses (rather than springs on slip) keeps
+// stiff curves from jittering and braked cars from creeping, and the next step applies them
+// together with gravity, so a car at rest reads a velocity of zero.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/object.h"
+#include "platform/physics/ray_query.h"
+#include "platform/physics/wheel_collider.h"
+
+namespace nm {
+
+namespace {
+
+constexpr int kIterations = 8;
+constexpr float kTwoPi = 6.28318531f;
+
+struct WheelWork {
+  WheelCollider* w;
+  bool grounded = false;
+  btVector3 r, n, f, s, up;
+  float load = 0;           // N
+  float inertia = 1;        // kg m^2
+  float kf = 0, ks = 0;     // inverse effective masses along f and s
+  float maxF = 0, maxS = 0, maxB = 0;  // impulse bounds
+  float pf = 0, ps = 0, pb = 0;        // accumulated impulses
+  float omega = 0;
+  btRigidBody* ground = nullptr;
+  btVector3 groundVel{0, 0, 0};
+};
+
+}  // namespace
+
+void PhysicsWorld::Impl::stepWheels(float dt) {
+  if (!(dt > 0)) return;
+  static thread_local std::vector<WheelWork> work;
+  const btVector3 g = world.getGravity();
+  const float gmag = g.length();
+  for (Rigidbody* rb : bodies) {
+    BodyProxy& bp = rb->proxy();
+    if (bp.wheels.empty() || !bp.inWorld) continue;
+    btRigidBody& b = *bp.body;
+    bool torque = false;
+    for (WheelCollider* w : bp.wheels) torque = torque || w->motorTorque != 0;
+    if (!b.isActive() && !torque) continue;  // asleep: the wheels keep their state
+    if (torque && !bp.kinematic) b.activate(true);
+
+    const btTransform& bt0 = b.getWorldTransform();
+    const btVector3 up = bt0.getBasis().getColumn(1);
+    const btVector3 com = b.getCenterOfMassPosition();
+    const float invM = b.getInvMass();
+    const btMatrix3x3& invI = b.getInvInertiaTensorWorld();
+    // The velocity the next step would give without the wheels.
+    btVector3 v = b.getLinearVelocity();
+    if (bp.gravity && !bp.kinematic) v += g * dt;
+    btVector3 w = b.getAngularVelocity();
+    const btVector3 v0 = v, w0 = w;
+
+    work.clear();
+    for (WheelCollider* wc : bp.wheels) {
+      WheelWork k;
+      k.w = wc;
+      k.up = up;
+      k.inertia = std::max(1e-3f, 0.5f * wc->mass * wc->radius * wc->radius);
+      k.omega = wc->omega_;
+      GameObject& wo = wc->gameObject();
+      const Vec3 anchor = wo.transformPoint(wc->center);
+      const float travel = std::max(0.0f, wc->suspensionDistance);
+      const float reach = travel + std::max(0.01f, wc->radius);
+      const btVector3 from = bt(anchor), to = from - up * reach;
+      NearestRay ray(from, to);
+      ray.ignoreBody = rb;
+      ray.layerMask = layerMask[std::clamp(wo.layer(), 0, 31)];
+      world.rayTest(from, to, ray);
+      wc->grounded_ = ray.collider != nullptr;
+      if (!wc->grounded_) {
+        wc->compression_ = 0;
+        work.push_back(k);
+        continue;
+      }
+      const float dist = ray.m_closestHitFraction * reach;
+      const float comp = std::clamp(travel - (dist - wc->radius), 0.0f, travel);
+      const btVector3 point = from - up * dist;
+      k.grounded = true;
+      k.n = ray.normal.normalized();
+      k.r = point - com;
+      if (Rigidbody* other = ray.collider->proxy().body; other && !other->proxy().kinematic) {
+        k.ground = other->proxy().body.get();
+        k.groundVel = k.ground->getVelocityInLocalPoint(point - k.ground->getCenterOfMassPosition());
+      } else if (other) {
+        k.groundVel = other->proxy().body->getVelocityInLocalPoint(point - other->proxy().body->getCenterOfMassPosition());
+      }
+      // Heading along the ground: the wheel's forward, turned by the steer angle about up.
+      const Quat steer = glm::angleAxis(wc->steerAngle * kDegToRad, Vec3(0, 1, 0));
+      btVector3 heading = bt(wo.rotation() * steer * Vec3(0, 0, 1));
+      btVector3 fdir = heading - k.n * heading.dot(k.n);
+      if (fdir.length2() < 1e-8f) fdir = up.cross(k.n).cross(k.n);
+      k.f = fdir.normalized();
+      k.s = k.n.cross(k.f);
+      const btVector3 pointVel = b.getLinearVelocity() + b.getAngularVelocity().cross(k.r) - k.groundVel;
+      // How fast the ray shortens: the hub's speed toward the ground, not along the tilted axis
+      // (a pitched car driving over flat ground does not compress its springs).
+      const btVector3 hubVel = b.getLinearVelocity() + b.getAngularVelocity().cross(from - com) - k.groundVel;
+      const float compSpeed = -hubVel.dot(k.n) / std::max(0.1f, up.dot(k.n));
+      const float pre = wc->sprungMass_ * gmag;
+      const float target = std::clamp(wc->suspensionSpring.targetPosition, 0.0f, 1.0f) * travel;
+      float force = pre + wc->suspensionSpring.spring * (comp - target) + wc->suspensionSpring.damper * compSpeed;
+      force = std::max(0.0f, force);
+      k.load = force;
+      wc->compression_ = comp;
+      // Spring impulse on the velocity copy.
+      const btVector3 j = up * (force * dt);
+      v += j * invM;
+      w += invI * k.r.cross(j);
+      // Slip now, which picks grip while gripping or the sliding value beyond the peak.
+      const float vLong = pointVel.dot(k.f), vLat = pointVel.dot(k.s);
+      const float slipF = k.omega * wc->radius - vLong;
+      k.maxF = wc->forwardFriction.limit(slipF) * force * dt;
+      k.maxS = wc->sidewaysFriction.limit(vLat) * force * dt;
+      const btVector3 rf = k.r.cross(k.f), rs = k.r.cross(k.s);
+      k.kf = invM + rf.dot(invI * rf);
+      k.ks = invM + rs.dot(invI * rs);
+      wc->hit_.point = nmv(point);
+      wc->hit_.normal = nmv(k.n);
+      wc->hit_.forwardDir = nmv(k.f);
+      wc->hit_.sidewaysDir = nmv(k.s);
+      wc->hit_.force = force;
+      wc->hit_.forwardSlip = slipF;
+      wc->hit_.sidewaysSlip = vLat;
+      wc->hit_.collider = ray.collider;
+      work.push_back(k);
+    }
+
+    // Motor and spin drag act on every wheel; the brakes work inside the iterations.
+    for (WheelWork& k : work) {
+      const WheelCollider& wc = *k.w;
+      k.omega += wc.motorTorque * dt / k.inertia;
+      k.omega -= k.omega * std::clamp(wc.wheelDampingRate * dt / k.inertia, 0.0f, 1.0f);
+      k.maxB = std::max(0.0f, wc.brakeTorque) * dt;
+    }
+    // Start from last step's impulses: a car held on a slope needs the same ones every step, and
+    // a few iterations from there leave no residual creep.
+    if (!bp.kinematic) {
+      for (WheelWork& k : work) {
+        WheelCollider& wc = *k.w;
+        const float R = std::max(0.01f, wc.radius);
+        k.pb = std::clamp(wc.warmB_, -k.maxB, k.maxB);
+        k.omega += k.pb / k.inertia;
+        if (!k.grounded) continue;
+        k.pf = std::clamp(wc.warmF_, -k.maxF, k.maxF);
+        k.ps = std::clamp(wc.warmS_, -k.maxS, k.maxS);
+        const btVector3 j = k.f * k.pf + k.s * k.ps;
+        v += j * invM;
+        w += invI * k.r.cross(j);
+        k.omega -= k.pf * R / k.inertia;
+      }
+    }
+    if (bp.kinematic) {
+      for (WheelWork& k : work) {
+        // A kinematic body is not pushed: the wheels roll with the ground.
+        if (k.grounded) k.omega = ((b.getLinearVelocity() + b.getAngularVelocity().cross(k.r) - k.groundVel).dot(k.f)) / std::max(0.01f, k.w->radius);
+      }
+    } else {
+      for (int it = 0; it < kIterations; ++it) {
+        for (WheelWork& k : work) {
+          const float R = std::max(0.01f, k.w->radius);
+          if (k.maxB > 0) {
+            const float np = std::clamp(k.pb - k.inertia * k.omega, -k.maxB, k.maxB);
+            k.omega += (np - k.pb) / k.inertia;
+            k.pb = np;
+          }
+          if (!k.grounded) continue;
+          const btVector3 pv = v + w.cross(k.r) - k.groundVel;
+          {
+            const float c = k.omega * R - pv.dot(k.f);
+            const float np = std::clamp(k.pf + c / (R * R / k.inertia + k.kf), -k.maxF, k.maxF);
+            const float d = np - k.pf;
+            k.pf = np;
+            const btVector3 j = k.f * d;
+            v += j * invM;
+            w += invI * k.r.cross(j);
+            k.omega -= d * R / k.inertia;
+          }
+          {
+            const float c = (v + w.cross(k.r) - k.groundVel).dot(k.s);
+            const float np = std::clamp(k.ps - c / k.ks, -k.maxS, k.maxS);
+            const float d = np - k.ps;
+            k.ps = np;
+            const btVector3 j = k.s * d;
+            v += j * invM;
+            w += invI * k.r.cross(j);
+          }
+        }
+      }
+    }
+    (void)v0;
+    (void)w0;
+    for (WheelWork& k : work) {
+      WheelCollider& wc = *k.w;
+      wc.omega_ = k.omega;
+      wc.warmF_ = k.grounded ? k.pf : 0;
+      wc.warmS_ = k.grounded ? k.ps : 0;
+      wc.warmB_ = k.pb;
+      wc.rpm_ = k.omega * 60.0f / kTwoPi;
+      wc.spinAngle_ = std::fmod(wc.spinAngle_ + k.omega * dt * kRadToDeg, 360.0f);
+      if (!k.grounded || bp.kinematic) continue;
+      const btVector3 force = (k.up * (k.load * dt) + k.f * k.pf + k.s * k.ps) / dt;
+      b.applyForce(force, k.r);
+      if (k.ground) {
+        k.ground->activate(true);
+        const btVector3 at = (k.r + com) - k.ground->getCenterOfMassPosition();
+        k.ground->applyForce(-force, at);
+      }
+    }
+  }
+}
+
+}  // namespace nm

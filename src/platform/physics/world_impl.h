@@ -1,0 +1,160 @@
+#pragma once
+// Inside the physics world: Bullet objects behind the components. Only the physics sources
+// include this.
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/handle.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/collision.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
+
+namespace nm {
+
+class WheelCollider;
+
+inline btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 nmv(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat nmq(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+inline btTransform bt(Vec3 p, Quat q) { return btTransform(bt(q), bt(p)); }
+
+// What a Bullet collision object stands for (its user index).
+enum ObjectKind : int { kNone = 0, kStandalone = 1, kBody = 2 };
+
+// Collision filter groups.
+enum : int { kGroupDynamic = 1, kGroupStatic = 2, kGroupKinematic = 4, kGroupTrigger = 16 };
+
+struct ColliderProxy {
+  Collider* owner = nullptr;
+  uint32_t serial = 0;
+  PhysicsWorld* world = nullptr;  // registered in
+  size_t index = 0;               // in the world's collider list
+  std::unique_ptr<btCollisionShape> shape;
+  // Standalone object: a static solid collider, or any trigger (a trigger on a body follows it).
+  std::unique_ptr<btCollisionObject> object;
+  bool objectInWorld = false;
+  Rigidbody* body = nullptr;  // attached body
+  int childIndex = -1;        // in the body's compound
+  bool built = false;
+  Collider::ShapeKey builtKey;
+  Vec3 builtScale{1};
+  Vec3 builtCenter{0};
+  bool builtTrigger = false;
+  bool builtOnBody = false;
+  float builtFriction = -1, builtBounce = -1;
+  Vec3 lastPos{0};
+  Quat lastRot{1, 0, 0, 0};
+  Vec3 childPos{0};  // pose in the body object's frame (compound children)
+  Quat childRot{1, 0, 0, 0};
+  bool warned = false;
+};
+
+struct BodyProxy {
+  Rigidbody* owner = nullptr;
+  PhysicsWorld* world = nullptr;
+  size_t index = 0;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> body;
+  bool inWorld = false;
+  bool shapeDirty = true;
+  std::vector<Collider*> colliders;  // solid colliders, compound child order
+  std::vector<WheelCollider*> wheels;
+  bool comSet = false;
+  Vec3 com{0};      // local, in effect
+  Vec3 userCom{0};  // local, as set
+  // Settings in effect.
+  float mass = -1, drag = -1, angularDrag = -1;
+  bool kinematic = false, gravity = true;
+  uint8_t freeze = 0;
+  bool settingsApplied = false;
+  // The object's pose as last written or read.
+  Vec3 lastPos{0};
+  Quat lastRot{1, 0, 0, 0};
+  // Before the step, for the relative velocity of new contacts.
+  Vec3 preV{0}, preW{0}, preCom{0};
+  bool touching = false;
+};
+
+struct OverlapPair {
+  uint64_t key = 0;
+  Collider* a = nullptr;
+  Collider* b = nullptr;
+};
+
+struct PendingEvent {
+  enum Kind { TriggerEnter, TriggerExit, CollisionEnter } kind;
+  Ref<Collider> a, b;
+  size_t collision = 0;  // index of the pair of records in collisionRecords
+};
+
+struct ContactGather {
+  uint64_t key = 0;
+  Collider* a = nullptr;
+  Collider* b = nullptr;
+  Collision forA, forB;
+};
+
+struct PhysicsWorld::Impl {
+  explicit Impl(PhysicsWorld& owner);
+  ~Impl();
+
+  PhysicsWorld& self;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  std::unique_ptr<btOverlapFilterCallback> filter;
+  uint32_t layerMask[32];
+
+  std::vector<Collider*> colliders;
+  std::vector<Rigidbody*> bodies;
+  std::vector<WheelCollider*> wheels;
+  std::vector<Joint*> joints;
+  bool attachDirty = true;
+  bool jointsDirty = true;
+  uint32_t nextSerial = 1;
+
+  std::vector<OverlapPair> overlaps, overlapsNext;
+  std::vector<OverlapPair> contacts, contactsNext;
+  std::vector<ContactGather> gather;
+  std::vector<PendingEvent> events;
+  std::vector<Collision> collisionRecords;
+  int triggerCount = 0;
+
+  // world.cpp
+  void syncStructure();
+  void attachColliders();
+  void rebuildShape(Collider& c, ColliderProxy& p, Vec3 scale);
+  void placeStandalone(ColliderProxy& p, bool force);
+  void updateStandalone(Collider& c, ColliderProxy& p);
+  void rebuildBody(Rigidbody& rb);
+  void applyBodySettings(Rigidbody& rb);
+  void addBodyToWorld(BodyProxy& bp);
+  void removeBodyFromWorld(BodyProxy& bp);
+  void syncPoses();
+  void syncBodyPose(Rigidbody& rb);
+  void writeBack();
+  void trapezoidFreeBodies(float dt);
+  void syncJoints();
+  void dropPairsOf(Collider& c);
+  // events.cpp
+  void findOverlaps();
+  void findContacts();
+  void dispatch();
+  // wheels.cpp
+  void stepWheels(float dt);
+  // Which collider of a Bullet object (a body's compound child index, or -1).
+  static Collider* colliderOf(const btCollisionObject* o, int childIndex);
+  bool layerPass(const Collider& a, const Collider& b) const;
+  Rigidbody* bodyOf(const Collider& c) const { return c.proxy().body; }
+};
+
+uint64_t pairKey(const Collider& a, const Collider& b);
+
+}  // namespace nm

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "physics_scene.h"
+
+namespace nm::test {
+namespace {
+
+TEST(Bodies, FreeFallForOneSecondCoversHalfGTSquared) {
+  PhysicsScene s;
+  Rigidbody* ball = s.bodySphere("Ball", {0, 100, 0}, 0.5f, 2);
+  const float y0 = ball->gameObject().position().y;
+  s.simulate(1.0);
+  const float fallen = y0 - ball->gameObject().position().y;
+  EXPECT_NEAR(fallen, 4.905f, 4.905f * 0.02f);
+  EXPECT_NEAR(ball->velocity().y, -9.81f, 0.05f);
+}
+
+TEST(Bodies, KinematicBodyFollowsItsPoseAndKeepsItWhenSwitchedBack) {
+  PhysicsScene s;
+  Rigidbody* box = s.bodyBox("Box", {0, 10, 0}, Vec3(1), 5);
+  s.simulate(0.5);
+  box->isKinematic = true;
+  s.step();
+  box->gameObject().setPosition({3, 20, 0});
+  s.simulate(0.5);
+  // Kinematic: gravity does nothing, the pose is the object's.
+  EXPECT_FLOAT_EQ(box->gameObject().position().y, 20);
+  EXPECT_FLOAT_EQ(box->velocity().y, 0);
+  box->isKinematic = false;
+  s.step();
+  const Vec3 p = box->gameObject().position();
+  EXPECT_NEAR(p.x, 3, 1e-4);
+  EXPECT_NEAR(p.y, 20, 0.01);  // one step of fall from rest
+  s.simulate(0.5);
+  EXPECT_LT(box->velocity().y, -4);
+}
+
+TEST(Bodies, SettingThePoseOfADynamicBodyTeleportsItAndKeepsItsVelocity) {
+  PhysicsScene s;
+  Rigidbody* box = s.bodyBox("Box", {0, 0, 0}, Vec3(1), 5);
+  box->useGravity = false;
+  s.step();
+  box->setVelocity({0, 0, 10});
+  s.step();
+  box->gameObject().setPosition({50, 5, 0});
+  s.step();
+  EXPECT_NEAR(box->gameObject().position().x, 50, 1e-4);
+  EXPECT_NEAR(box->gameObject().position().z, 0.2, 1e-3);
+  EXPECT_NEAR(box->velocity().z, 10, 1e-3);
+}
+
+TEST(Bodies, CentreOfMassDecidesWhereAnOffCentreForceTurnsTheBody) {
+  // A push through the centre of mass moves the body without turning it, wherever that is.
+  for (Vec3 com : {Vec3(0), Vec3(0, 0, 1)}) {
+    SCOPED_TRACE(com.z);
+    PhysicsScene s;
+    Rigidbody* b = s.bodyBox("Plank", {0, 0, 0}, {1, 0.2f, 4}, 10);
+    b->useGravity = false;
+    b->setCenterOfMass(com);
+    s.step();
+    EXPECT_NEAR(glm::length(b->worldCenterOfMass() - com), 0, 1e-5);
+    b->addForceAtPosition({100, 0, 0}, b->worldCenterOfMass(), ForceMode::Impulse);
+    s.simulate(0.2);
+    EXPECT_NEAR(glm::length(b->angularVelocity()), 0, 1e-4);
+    EXPECT_NEAR(b->velocity().x, 10, 1e-3);
+    // The object keeps its origin where the body carries it: the offset stays put.
+    EXPECT_NEAR(b->gameObject().position().z, 0, 1e-4);
+  }
+}
+
+TEST(Bodies, AutomaticCentreOfMassIsTheVolumeWeightedCentreOfTheColliders) {
+  PhysicsScene s;
+  GameObject* root = s.object("Root", {0, 0, 0});
+  auto& big = root->addComponent<BoxCollider>();
+  big.size = {2, 2, 2};  // volume 8 at the origin
+  GameObject* child = s.object("Nose", {0, 0, 0}, Quat(1, 0, 0, 0), root);
+  child->setLocalPosition({0, 0, 3});
+  child->addComponent<BoxCollider>().size = {2, 2, 2};  // volume 8 at z = 3
+  auto& rb = root->addComponent<Rigidbody>();
+  rb.useGravity = false;
+  s.step();
+  EXPECT_NEAR(rb.centerOfMass().z, 1.5f, 1e-5);
+  EXPECT_EQ(child->getComponent<BoxCollider>()->attachedRigidbody(), &rb);
+}
+
+TEST(Bodies, FrozenRotationIsNotSpunByAnOffCentreHit) {
+  PhysicsScene s;
+  Rigidbody* b = s.bodyBox("Box", {0, 0, 0}, Vec3(1), 1);
+  b->useGravity = false;
+  b->freezeRotation = true;
+  s.step();
+  b->addForceAtPosition({0, 0, 10}, {0.5f, 0, 0}, ForceMode::Impulse);
+  s.simulate(0.5);
+  EXPECT_EQ(glm::length(b->angularVelocity()), 0);
+  EXPECT_NEAR(b->velocity().z, 10, 1e-3);
+}
+
+TEST(Bodies, ABodyAtRestSleepsAndAForceWakesIt) {
+  PhysicsScene s;
+  s.staticBox("Ground", {0, -0.5f, 0}, {20, 1, 20});
+  Rigidbody* b = s.bodyBox("Box", {0, 0.5f, 0}, Vec3(1), 1);
+  s.simulate(4);
+  EXPECT_TRUE(b->isSleeping());
+  const Vec3 rest = b->gameObject().position();
+  EXPECT_NEAR(rest.y, 0.5f, 0.05f);
+  b->addForce({0, 0, 5}, ForceMode::VelocityChange);
+  EXPECT_FALSE(b->isSleeping());
+  s.simulate(0.2);
+  EXPECT_GT(b->gameObject().position().z, rest.z + 0.3f);
+}
+
+TEST(Bodies, DeactivatedBodyLeavesTheWorldAndComesBackWhereItsObjectIs) {
+  PhysicsScene s;
+  s.staticBox("Ground", {0, -0.5f, 0}, {20, 1, 20});
+  Rigidbody* b = s.bodyBox("Box", {0, 3, 0}, Vec3(1), 1);
+  s.step();
+  b->gameObject().setActive(false);
+  s.simulate(1);
+  EXPECT_NEAR(b->gameObject().position().y, 3, 0.01);
+  b->gameObject().setPosition({5, 0.5f, 0});
+  b->gameObject().setActive(true);
+  s.simulate(1);
+  EXPECT_NEAR(b->gameObject().position().x, 5, 1e-3);
+  EXPECT_NEAR(b->gameObject().position().y, 0.5f, 0.05f);
+}
+
+// A car driving and steering between boxes that fall and tumble.
+std::vector<float> runScenario() {
+  PhysicsScene s;
+  s.staticBox("Ground", {0, -0.5f, 0}, {200, 1, 200});
+  CarRig car = CarRig::make(s, {0, 0.3f, 0}, Quat(1, 0, 0, 0), {1, 1, 2, 0.8f, 1});
+  std::vector<Rigidbody*> boxes;
+  for (int i = 0; i < 6; ++i) boxes.push_back(s.bodyBox("Crate", {0.3f * i, 2.0f + 1.1f * i, 12}, Vec3(1), 50));
+  car.drive(600);
+  s.simulate(2);
+  for (auto* w : car.wheels) w->steerAngle = 15;
+  s.simulate(2);
+  std::vector<float> state;
+  for (Rigidbody* b : boxes) {
+    const Vec3 p = b->gameObject().position();
+    const Quat q = b->gameObject().rotation();
+    state.insert(state.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+  }
+  const Vec3 p = car.body->gameObject().position();
+  const Vec3 v = car.body->velocity();
+  state.insert(state.end(), {p.x, p.y, p.z, v.x, v.y, v.z, car.wheels[2]->rpm()});
+  return state;
+}
+
+TEST(Bodies, TwoRunsOfTheSameScenarioAreBitIdentical) {
+  const std::vector<float> a = runScenario();
+  const std::vector<float> b = runScenario();
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+  EXPECT_GT(std::abs(a[a.size() - 5]), 1.0f);  // the car did move
+}
+
+}  // namespace
+}  // namespace nm::test

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "physics_scene.h"
+
+namespace nm::test {
+namespace {
+
+// ---------------------------------------------------------------- triggers
+
+struct TriggerCase {
+  const char* name;
+  // Builds the two parties "A" and "B" (each with an EventLog) and moves them over `frames`.
+  std::function<void(PhysicsScene&, GameObject*& a, GameObject*& b)> build;
+  std::function<void(PhysicsScene&, GameObject* a, GameObject* b, int step)> move;
+  int steps;
+  int enters, exits;  // expected at each party
+};
+
+GameObject* kinematicTrigger(PhysicsScene& s, const char* name, Vec3 pos) {
+  GameObject* o = s.trigger(name, pos, Vec3(1));
+  o->addComponent<Rigidbody>().isKinematic = true;
+  return o;
+}
+
+TEST(Triggers, EnterAndExitOncePerOverlap) {
+  const TriggerCase cases[] = {
+      {"body driving through a static trigger",
+       [](PhysicsScene& s, GameObject*& a, GameObject*& b) {
+         a = s.trigger("A", {0, 0, 0}, {2, 2, 2});
+         Rigidbody* rb = s.bodySphere("B", {0, 0, -5}, 0.5f, 1);
+         rb->useGravity = false;
+         rb->setVelocity({0, 0, 5});
+         b = &rb->gameObject();
+       },
+       [](PhysicsScene&, GameObject*, GameObject*, int) {}, 100, 1, 1},
+      {"two kinematic triggers brought together and apart",
+       [](PhysicsScene& s, GameObject*& a, GameObject*& b) {
+         a = kinematicTrigger(s, "A", {-3, 0, 0});
+         b = kinematicTrigger(s, "B", {3, 0, 0});
+       },
+       [](PhysicsScene&, GameObject* a, GameObject* b, int step) {
+         const float x = step < 50 ? 3 - step * 0.055f : 0.3f + (step - 50) * 0.055f;  // closest 0.6 apart
+         a->setPosition({-x, 0, 0});
+         b->setPosition({x, 0, 0});
+       },
+       100, 1, 1},
+      {"a trigger moved by its pose over a static collider",
+       [](PhysicsScene& s, GameObject*& a, GameObject*& b) {
+         a = s.trigger("A", {0, 0, -4}, Vec3(1));
+         b = s.staticBox("B", {0, 0, 0}, Vec3(1));
+       },
+       [](PhysicsScene&, GameObject* a, GameObject*, int step) { a->setPosition({0, 0, -4 + step * 0.1f}); },
+       80, 1, 1},
+      {"two triggers that no body moves, one moved by its pose",
+       [](PhysicsScene& s, GameObject*& a, GameObject*& b) {
+         a = s.trigger("A", {0, 0, -4}, Vec3(1));
+         b = s.trigger("B", {0, 0, 0}, Vec3(1));
+       },
+       [](PhysicsScene&, GameObject* a, GameObject*, int step) { a->setPosition({0, 0, -4 + step * 0.1f}); },
+       80, 1, 1},
+      {"an object deactivated while inside and moved out gets no events",
+       [](PhysicsScene& s, GameObject*& a, GameObject*& b) {
+         a = s.trigger("A", {0, 0, 0}, {2, 2, 2});
+         b = s.staticBox("B", {10, 0, 0}, Vec3(1));
+         b->setActive(false);
+       },
+       [](PhysicsScene&, GameObject*, GameObject* b, int step) {
+         if (step == 5) b->setPosition({0, 0, 0});
+         if (step == 10) b->setPosition({10, 0, 0});
+       },
+       20, 0, 0},
+  };
+  for (const TriggerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysicsScene s;
+    GameObject *a = nullptr, *b = nullptr;
+    c.build(s, a, b);
+    auto& logA = a->addComponent<EventLog>();
+    auto& logB = b->addComponent<EventLog>();
+    for (int i = 0; i < c.steps; ++i) {
+      c.move(s, a, b, i);
+      s.step();
+    }
+    EXPECT_EQ(logA.count("enter"), c.enters);
+    EXPECT_EQ(logA.count("exit"), c.exits);
+    EXPECT_EQ(logB.count("enter"), c.enters);
+    EXPECT_EQ(logB.count("exit"), c.exits);
+    EXPECT_EQ(logA.count("collision"), 0);
+    for (auto& e : logA.entries) EXPECT_EQ(e.other, "B");
+  }
+}
+
+TEST(Triggers, DeactivatingOrDestroyingEndsOverlapsWithoutExitEvents) {
+  for (bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "deactivated");
+    PhysicsScene s;
+    GameObject* zone = s.trigger("Zone", {0, 0, 0}, {4, 4, 4});
+    auto& zoneLog = zone->addComponent<EventLog>();
+    GameObject* visitor = s.staticBox("Visitor", {0, 0, 0}, Vec3(1));
+    s.simulate(0.1);
+    ASSERT_EQ(zoneLog.count("enter"), 1);
+    if (destroy) {
+      s.engine.destroy(visitor);
+    } else {
+      visitor->setActive(false);
+    }
+    s.simulate(0.5);
+    EXPECT_EQ(zoneLog.count("exit"), 0);
+    if (!destroy) {
+      // Back inside: a new overlap begins.
+      visitor->setActive(true);
+      s.simulate(0.1);
+      EXPECT_EQ(zoneLog.count("enter"), 2);
+    }
+  }
+}
+
+TEST(Triggers, EventsReachTheObjectThatCarriesTheBody) {
+  PhysicsScene s;
+  s.trigger("Zone", {0, 0, 0}, {2, 2, 2});
+  Rigidbody* car = s.bodyBox("Car", {0, 0, -6}, Vec3(1), 1);
+  car->useGravity = false;
+  GameObject* sensor = s.engine.createObject("Sensor", &car->gameObject());
+  auto& sc = sensor->addComponent<SphereCollider>();
+  sc.isTrigger = true;
+  sc.radius = 0.3f;
+  auto& carLog = car->gameObject().addComponent<EventLog>();
+  auto& sensorLog = sensor->addComponent<EventLog>();
+  s.step();
+  car->setVelocity({0, 0, 6});
+  s.simulate(2.5);
+  // The sensor (a trigger) meets the zone (a trigger); the body's own box meets it too.
+  EXPECT_EQ(sensorLog.count("enter"), 1);
+  EXPECT_EQ(sensorLog.count("exit"), 1);
+  EXPECT_EQ(carLog.count("enter"), 2);
+  EXPECT_EQ(carLog.count("exit"), 2);
+}
+
+TEST(Triggers, LayersThatDoNotCollideDoNotMeet) {
+  PhysicsScene s;
+  s.world.setLayerCollision(8, 9, false);
+  GameObject* zone = s.trigger("Zone", {0, 0, 0}, {2, 2, 2});
+  zone->setLayer(8);
+  auto& log = zone->addComponent<EventLog>();
+  GameObject* a = s.staticBox("OnNine", {0, 0, 0}, Vec3(1));
+  a->setLayer(9);
+  s.staticBox("OnZero", {0, 0, 0.2f}, Vec3(1));
+  s.simulate(0.1);
+  ASSERT_EQ(log.entries.size(), 1u);
+  EXPECT_EQ(log.entries[0].other, "OnZero");
+}
+
+// ---------------------------------------------------------------- collisions
+
+TEST(Collisions, EnterReportsApproachSpeedContactPointsAndTheOtherTag) {
+  for (float speed : {2.5f, 30.0f}) {
+    SCOPED_TRACE(speed);
+    PhysicsScene s;
+    GameObject* wall = s.staticBox("Wall", {0, 1, 10.5f}, {10, 2, 1});  // face at z = 10
+    wall->setTag("Barrier");
+    auto& wallLog = wall->addComponent<EventLog>();
+    Rigidbody* car = s.bodyBox("Car", {0, 1, 0}, {1.8f, 1, 4}, 1200);
+    car->gameObject().setTag("Car");
+    car->useGravity = false;
+    auto& carLog = car->gameObject().addComponent<EventLog>();
+    s.step();
+    car->setVelocity({0, 0, speed});
+    s.simulate(8.0 / speed + 1.0);
+    ASSERT_EQ(carLog.count("collision"), 1);
+    const Collision& c = carLog.collisions[0];
+    EXPECT_EQ(c.collider->tag(), "Barrier");
+    EXPECT_EQ(c.rigidbody, nullptr);
+    EXPECT_NEAR(c.relativeSpeed, speed, speed * 0.05f);
+    EXPECT_NEAR(glm::length(c.relativeVelocity), c.relativeSpeed, 1e-4);
+    EXPECT_LT(c.relativeVelocity.z, 0);  // the wall comes at the car
+    ASSERT_GT(c.contactCount, 0u);
+    for (const ContactPoint& p : c.contacts()) {
+      EXPECT_NEAR(p.point.z, 10, 0.05);  // on the wall's face
+      EXPECT_LE(std::abs(p.point.x), 0.95f);
+      EXPECT_NEAR(p.point.y, 1, 0.55);
+      EXPECT_LT(p.normal.z, -0.9f);  // from the wall toward the car
+    }
+    ASSERT_EQ(wallLog.count("collision"), 1);
+    EXPECT_EQ(wallLog.collisions[0].collider->tag(), "Car");
+    EXPECT_EQ(wallLog.collisions[0].rigidbody, car);
+    EXPECT_NEAR(wallLog.collisions[0].relativeSpeed, speed, speed * 0.05f);
+    // The car did not pass through.
+    EXPECT_LT(car->gameObject().position().z, 8.1f);
+  }
+}
+
+TEST(Collisions, RestingContactEntersOnceAndAgainAfterABounce) {
+  PhysicsScene s;
+  s.staticBox("Ground", {0, -0.5f, 0}, {20, 1, 20});
+  Rigidbody* box = s.bodyBox("Box", {0, 2, 0}, Vec3(1), 1);
+  auto& log = box->gameObject().addComponent<EventLog>();
+  s.simulate(3);
+  EXPECT_EQ(log.count("collision"), 1);
+  EXPECT_NEAR(log.collisions[0].relativeSpeed, std::sqrt(2 * 9.81f * 1.5f), 0.3f);
+  box->setVelocity({0, 5, 0});
+  s.simulate(3);
+  EXPECT_EQ(log.count("collision"), 2);
+}
+
+}  // namespace
+}  // namespace nm::test

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "physics_scene.h"
+#include "platform/physics/physics.h"
+
+namespace nm::test {
+namespace {
+
+TEST(Raycast, FindsTheNearestHitWithAndWithoutTriggers) {
+  PhysicsScene s;
+  s.staticBox("Far", {0, 0, 9}, Vec3(1))->setTag("far");
+  s.staticBox("Near", {0, 0, 5}, Vec3(1))->setTag("near");
+  s.trigger("Volume", {0, 0, 3}, Vec3(1))->setTag("volume");
+  s.staticBox("Aside", {3, 0, 1}, Vec3(1));
+
+  struct Case {
+    const char* name;
+    QueryTriggers triggers;
+    uint32_t mask;
+    const char* tag;  // nullptr: no hit
+    float distance;
+  };
+  const Case cases[] = {
+      {"triggers ignored", QueryTriggers::Ignore, Physics::kAllLayers, "near", 4.5f},
+      {"triggers hit", QueryTriggers::Collide, Physics::kAllLayers, "volume", 2.5f},
+      {"layer masked out", QueryTriggers::Collide, ~1u, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RaycastHit hit;
+    const bool found = Physics::raycast({0, 0, 0}, {0, 0, 2}, 100, hit, c.mask, c.triggers);
+    ASSERT_EQ(found, c.tag != nullptr);
+    if (!found) continue;
+    EXPECT_EQ(hit.tag(), c.tag);
+    EXPECT_NEAR(hit.distance, c.distance, 1e-3);
+    EXPECT_NEAR(hit.point.z, c.distance, 1e-3);
+    EXPECT_NEAR(hit.normal.z, -1, 1e-4);
+  }
+  RaycastHit hit;
+  EXPECT_FALSE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 4.0f, hit));  // too short
+  EXPECT_FALSE(Physics::raycast({0, 0, 0}, {0, 1, 0}, 100, hit));   // nothing above
+  EXPECT_FALSE(Physics::raycast({0, 0, 0}, {0, 0, 0}, 100, hit));   // no direction
+  EXPECT_TRUE(Physics::linecast({0, 0, 0}, {0, 0, 6}, hit));
+  EXPECT_EQ(hit.gameObject().name(), "Near");
+  EXPECT_FALSE(Physics::linecast({0, 0, 0}, {0, 0, 4}));
+}
+
+TEST(Raycast, HitsTheChildColliderOfABodyAndSeesMovedObjects) {
+  PhysicsScene s;
+  Rigidbody* rb = s.bodyBox("Truck", {0, 0, 10}, Vec3(1), 100);
+  rb->useGravity = false;
+  GameObject* cab = s.engine.createObject("Cab", &rb->gameObject());
+  cab->setLocalPosition({0, 3, 0});
+  cab->addComponent<BoxCollider>().size = Vec3(1);
+  s.step();
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::raycast({0, 3, 0}, {0, 0, 1}, 100, hit));
+  EXPECT_EQ(hit.gameObject().name(), "Cab");
+  EXPECT_EQ(hit.rigidbody, rb);
+  EXPECT_NEAR(hit.distance, 9.5f, 1e-3);
+  // An object made since the last step is found at once.
+  s.staticBox("Post", {0, 3, 4}, Vec3(1));
+  ASSERT_TRUE(Physics::raycast({0, 3, 0}, {0, 0, 1}, 100, hit));
+  EXPECT_EQ(hit.gameObject().name(), "Post");
+}
+
+}  // namespace
+}  // namespace nm::test
