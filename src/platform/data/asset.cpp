@@ -33,8 +33,8 @@ std::string Resources::findFile(const std::string& relative) {
   return {};
 }
 
-std::unordered_map<std::type_index, Resources::ErasedLoader>& Resources::loaders() {
-  static std::unordered_map<std::type_index, ErasedLoader> l;
+std::unordered_map<std::type_index, std::vector<Resources::ErasedLoader>>& Resources::loaders() {
+  static std::unordered_map<std::type_index, std::vector<ErasedLoader>> l;
   return l;
 }
 
@@ -55,7 +55,7 @@ static bool safeRelative(const std::string& path) {
 std::shared_ptr<void> Resources::loadErased(std::type_index type, const std::string& path, std::string& error) {
   if (auto it = cache().find(Key{type, path}); it != cache().end()) return it->second;
   auto l = loaders().find(type);
-  if (l == loaders().end()) {
+  if (l == loaders().end() || l->second.empty()) {
     error = "no loader for the resource \"" + path + "\"";
     return nullptr;
   }
@@ -64,13 +64,23 @@ std::shared_ptr<void> Resources::loadErased(std::type_index type, const std::str
     error = "bad resource path \"" + path + "\"";
     return nullptr;
   }
-  const std::string file = findFile(path + l->second.extension);
-  if (file.empty()) {
-    error = "missing resource \"" + path + "\" (no file " + path + l->second.extension + " in the content folder)";
+  const ErasedLoader* loader = nullptr;
+  std::string file;
+  std::string tried;
+  for (const ErasedLoader& candidate : l->second) {
+    file = findFile(path + candidate.extension);
+    if (!file.empty()) {
+      loader = &candidate;
+      break;
+    }
+    tried += (tried.empty() ? "" : " or ") + path + candidate.extension;
+  }
+  if (!loader) {
+    error = "missing resource \"" + path + "\" (no file " + tried + " in the content folder)";
     return nullptr;
   }
   std::string why;
-  auto p = l->second.load(file, path, why);
+  auto p = loader->load(file, path, why);
   if (!p) {
     error = why.empty() ? "could not load \"" + path + "\"" : why;
     return nullptr;

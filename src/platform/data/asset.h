@@ -38,13 +38,16 @@ class Resources {
   // The first content folder holding `relative`, as a full path; empty when none does.
   static std::string findFile(const std::string& relative);
 
-  // `extension` includes the dot: ".prefab", ".mat", ".png".
+  // `extension` includes the dot: ".prefab", ".mat", ".png". A type may have several loaders
+  // (".ogg" and ".wav" clips): they are tried in the order added, by whether the file exists.
   template <class T>
   static void addLoader(std::string extension, Loader<T> loader) {
-    loaders()[typeid(T)] = {std::move(extension), [loader](const std::string& f, const std::string& p,
-                                                           std::string& e) -> std::shared_ptr<void> {
-                              return loader(f, p, e);
-                            }};
+    auto& list = loaders()[typeid(T)];
+    std::erase_if(list, [&](const ErasedLoader& l) { return l.extension == extension; });
+    list.push_back({std::move(extension), [loader](const std::string& f, const std::string& p,
+                                                   std::string& e) -> std::shared_ptr<void> {
+                      return loader(f, p, e);
+                    }});
   }
 
   // A cached resource, loaded on first use. Answers nullptr with `error` naming the path.
@@ -72,7 +75,7 @@ class Resources {
   struct KeyHash {
     size_t operator()(const Key& k) const { return k.type.hash_code() ^ std::hash<std::string>()(k.path); }
   };
-  static std::unordered_map<std::type_index, ErasedLoader>& loaders();
+  static std::unordered_map<std::type_index, std::vector<ErasedLoader>>& loaders();
   static std::unordered_map<Key, std::shared_ptr<void>, KeyHash>& cache();
   static std::shared_ptr<void> loadErased(std::type_index type, const std::string& path, std::string& error);
 };

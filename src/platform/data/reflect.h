@@ -210,7 +210,8 @@ struct FieldCodec<std::vector<T>> {
     v.resize(j.size());
     for (size_t i = 0; i < j.size(); ++i) {
       std::string e = FieldCodec<T>::read(v[i], j[i], ctx);
-      if (!e.empty()) return "/" + std::to_string(i) + ": " + e;
+      // Built from std::string: g++ 12 warns falsely (-Wrestrict) on a "literal" + chain here.
+      if (!e.empty()) return std::string("/").append(std::to_string(i)).append(": ").append(e);
     }
     return {};
   }

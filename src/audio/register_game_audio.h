@@ -1,0 +1,6 @@
+#pragma once
+// Registers the game's audio components (musicScript, field musicClips). Call once at start-up,
+// after nm::registerAudioTypes().
+namespace nm {
+void registerGameAudioTypes();
+}  // namespace nm

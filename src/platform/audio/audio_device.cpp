@@ -1,0 +1,291 @@
+#include "platform/audio/audio_device.h"
+
+#include <algorithm>
+#include <cmath>
+
+#define AL_ALEXT_PROTOTYPES
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include "platform/audio/audio_clip.h"
+#include "platform/core/log.h"
+
+namespace nm {
+
+namespace {
+
+constexpr int kMixBlock = 1024;  // frames per alcRenderSamplesSOFT call
+
+std::vector<AudioDevice*>& openDevices() {
+  static std::vector<AudioDevice*> list;
+  return list;
+}
+uint64_t nextSerial = 1;
+
+// The game's frame is left-handed (z forward); OpenAL's is right-handed (-z forward).
+inline void toAl(Vec3 v, ALfloat out[3]) {
+  out[0] = v.x;
+  out[1] = v.y;
+  out[2] = -v.z;
+}
+
+ALCdevice* dev(void* p) { return static_cast<ALCdevice*>(p); }
+ALCcontext* ctx(void* p) { return static_cast<ALCcontext*>(p); }
+
+}  // namespace
+
+AudioDevice::AudioDevice(const AudioDeviceOptions& options) : rate_(options.sampleRate) {
+  maxVoices_ = std::max(1, options.maxVoices);
+  const bool loopback = options.loopback || !options.capturePath.empty();
+  if (!loopback) {
+    if (ALCdevice* d = alcOpenDevice(nullptr)) {
+      ALCcontext* c = alcCreateContext(d, nullptr);
+      if (c) {
+        device_ = d;
+        context_ = c;
+        kind_ = Kind::Output;
+      } else {
+        alcCloseDevice(d);
+      }
+    }
+  }
+  if (!context_ && alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
+    if (ALCdevice* d = alcLoopbackOpenDeviceSOFT(nullptr)) {
+      // No limiter and no head-related filtering: what is mixed is exactly the sum of the voices.
+      const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                              ALC_FREQUENCY, rate_, ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE,
+                              ALC_MONO_SOURCES, maxVoices_, ALC_STEREO_SOURCES, 16, 0};
+      ALCcontext* c = alcCreateContext(d, attrs);
+      if (c) {
+        device_ = d;
+        context_ = c;
+        kind_ = Kind::Loopback;
+      } else {
+        alcCloseDevice(d);
+      }
+    }
+  }
+  if (!context_) {
+    problem_ = "audio: no OpenAL device could be opened; the game runs without sound";
+    logInfo(problem_);
+    return;
+  }
+  serial_ = nextSerial++;
+  openDevices().push_back(this);
+  makeCurrent();
+  alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+  alDopplerFactor(0.0f);
+  voices_.reserve(static_cast<size_t>(maxVoices_));
+  mix_.resize(static_cast<size_t>(kMixBlock) * 2);
+  if (!options.capturePath.empty()) {
+    std::string error;
+    if (!capture_.open(options.capturePath, 2, rate_, error)) {
+      problem_ = "audio: " + error;
+      logInfo(problem_);
+    }
+  }
+}
+
+AudioDevice::~AudioDevice() {
+  capture_.close();
+  if (!context_) return;
+  makeCurrent();
+  for (Voice& v : voices_) {
+    alSourceStop(v.source);
+    alSourcei(v.source, AL_BUFFER, 0);
+    alDeleteSources(1, &v.source);
+  }
+  voices_.clear();
+  if (!buffers_.empty()) alDeleteBuffers(static_cast<ALsizei>(buffers_.size()), buffers_.data());
+  buffers_.clear();
+  alcMakeContextCurrent(nullptr);
+  alcDestroyContext(ctx(context_));
+  alcCloseDevice(dev(device_));
+  std::erase(openDevices(), this);
+}
+
+void AudioDevice::makeCurrent() const {
+  if (context_ && alcGetCurrentContext() != ctx(context_)) alcMakeContextCurrent(ctx(context_));
+}
+
+void AudioDevice::clipGone(uint32_t buffer, uint64_t deviceSerial) {
+  for (AudioDevice* d : openDevices()) {
+    if (d->serial_ != deviceSerial) continue;
+    d->makeCurrent();
+    // A clip only goes away once no voice holds it, so its buffer is detached.
+    alDeleteBuffers(1, &buffer);
+    std::erase(d->buffers_, buffer);
+  }
+}
+
+uint32_t AudioDevice::bufferFor(const AudioClip& clip) {
+  if (clip.buffer_ && clip.bufferDevice_ == serial_) return clip.buffer_;
+  ALuint b = 0;
+  alGenBuffers(1, &b);
+  const ALenum format = clip.channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+  alBufferData(b, format, clip.samples().data(), static_cast<ALsizei>(clip.samples().size() * sizeof(int16_t)),
+               clip.sampleRate());
+  if (alGetError() != AL_NO_ERROR) {
+    alDeleteBuffers(1, &b);
+    return 0;
+  }
+  buffers_.push_back(b);
+  clip.buffer_ = b;
+  clip.bufferDevice_ = serial_;
+  return b;
+}
+
+int AudioDevice::acquireVoice() {
+  if (!context_) return -1;
+  for (size_t i = 0; i < voices_.size(); ++i)
+    if (!voices_[i].inUse) {
+      voices_[i].inUse = true;
+      ++inUse_;
+      return static_cast<int>(i);
+    }
+  if (static_cast<int>(voices_.size()) >= maxVoices_) return -1;
+  makeCurrent();
+  alGetError();
+  ALuint s = 0;
+  alGenSources(1, &s);
+  if (alGetError() != AL_NO_ERROR) {
+    maxVoices_ = static_cast<int>(voices_.size());  // the library's own limit
+    return -1;
+  }
+  Voice v;
+  v.source = s;
+  v.inUse = true;
+  voices_.push_back(std::move(v));
+  send(voices_.back(), VoiceParams{}, true);
+  ++inUse_;
+  return static_cast<int>(voices_.size() - 1);
+}
+
+void AudioDevice::releaseVoice(int voice) {
+  if (voice < 0 || voice >= static_cast<int>(voices_.size()) || !voices_[voice].inUse) return;
+  Voice& v = voices_[voice];
+  makeCurrent();
+  alSourceStop(v.source);
+  alSourcei(v.source, AL_BUFFER, 0);
+  v.clip.reset();
+  v.inUse = false;
+  --inUse_;
+}
+
+void AudioDevice::send(Voice& v, const VoiceParams& p, bool force) {
+  const ALuint s = v.source;
+  const VoiceParams& o = v.sent;
+  if (force || p.gain != o.gain) alSourcef(s, AL_GAIN, std::max(0.0f, p.gain));
+  if (force || p.pitch != o.pitch) {
+    const float pitch = std::isfinite(p.pitch) ? std::clamp(p.pitch, 0.0f, 8.0f) : 1.0f;
+    alSourcef(s, AL_PITCH, pitch);
+  }
+  if (force || p.loop != o.loop) alSourcei(s, AL_LOOPING, p.loop ? AL_TRUE : AL_FALSE);
+  if (force || p.spatial != o.spatial) {
+    alSourcei(s, AL_SOURCE_RELATIVE, p.spatial ? AL_FALSE : AL_TRUE);
+    alSourcef(s, AL_ROLLOFF_FACTOR, p.spatial ? 1.0f : 0.0f);
+    if (!p.spatial) alSource3f(s, AL_POSITION, 0, 0, 0);
+  }
+  if (p.spatial && (force || p.spatial != o.spatial || p.position != o.position)) {
+    ALfloat pos[3];
+    toAl(p.position, pos);
+    alSourcefv(s, AL_POSITION, pos);
+  }
+  if (force || p.minDistance != o.minDistance || p.maxDistance != o.maxDistance) {
+    const float minD = std::max(0.01f, p.minDistance);
+    alSourcef(s, AL_REFERENCE_DISTANCE, minD);
+    alSourcef(s, AL_MAX_DISTANCE, std::max(minD, p.maxDistance));
+  }
+  v.sent = p;
+}
+
+void AudioDevice::start(int voice, std::shared_ptr<const AudioClip> clip, const VoiceParams& params) {
+  if (voice < 0 || voice >= static_cast<int>(voices_.size()) || !clip) return;
+  Voice& v = voices_[voice];
+  makeCurrent();
+  alSourceStop(v.source);
+  const ALuint b = bufferFor(*clip);
+  alSourcei(v.source, AL_BUFFER, static_cast<ALint>(b));
+  v.clip = b ? std::move(clip) : nullptr;
+  send(v, params, false);
+  if (b) alSourcePlay(v.source);
+}
+
+void AudioDevice::stop(int voice) {
+  if (voice < 0 || voice >= static_cast<int>(voices_.size())) return;
+  makeCurrent();
+  alSourceStop(voices_[voice].source);
+}
+
+void AudioDevice::pause(int voice) {
+  if (voice < 0 || voice >= static_cast<int>(voices_.size())) return;
+  makeCurrent();
+  alSourcePause(voices_[voice].source);
+}
+
+void AudioDevice::resume(int voice) {
+  if (!isPaused(voice)) return;
+  alSourcePlay(voices_[voice].source);
+}
+
+void AudioDevice::setParams(int voice, const VoiceParams& params) {
+  if (voice < 0 || voice >= static_cast<int>(voices_.size())) return;
+  if (params == voices_[voice].sent) return;
+  makeCurrent();
+  send(voices_[voice], params, false);
+}
+
+bool AudioDevice::isPlaying(int voice) const {
+  if (voice < 0 || voice >= static_cast<int>(voices_.size())) return false;
+  makeCurrent();
+  ALint state = AL_STOPPED;
+  alGetSourcei(voices_[voice].source, AL_SOURCE_STATE, &state);
+  return state == AL_PLAYING;
+}
+
+bool AudioDevice::isPaused(int voice) const {
+  if (voice < 0 || voice >= static_cast<int>(voices_.size())) return false;
+  makeCurrent();
+  ALint state = AL_STOPPED;
+  alGetSourcei(voices_[voice].source, AL_SOURCE_STATE, &state);
+  return state == AL_PAUSED;
+}
+
+double AudioDevice::offset(int voice) const {
+  if (voice < 0 || voice >= static_cast<int>(voices_.size())) return 0;
+  makeCurrent();
+  ALfloat sec = 0;
+  alGetSourcef(voices_[voice].source, AL_SEC_OFFSET, &sec);
+  return sec;
+}
+
+void AudioDevice::setListener(Vec3 position, Vec3 forward, Vec3 up, float gain) {
+  if (!context_) return;
+  makeCurrent();
+  ALfloat p[3];
+  toAl(position, p);
+  alListenerfv(AL_POSITION, p);
+  ALfloat orientation[6];
+  toAl(forward, orientation);
+  toAl(up, orientation + 3);
+  alListenerfv(AL_ORIENTATION, orientation);
+  alListenerf(AL_GAIN, std::max(0.0f, gain));
+}
+
+void AudioDevice::advance(double seconds) {
+  if (kind_ != Kind::Loopback || !(seconds > 0)) return;
+  owed_ += seconds * rate_;
+  auto frames = static_cast<int64_t>(std::floor(owed_));
+  owed_ -= static_cast<double>(frames);
+  while (frames > 0) {
+    const int n = static_cast<int>(std::min<int64_t>(frames, kMixBlock));
+    alcRenderSamplesSOFT(dev(device_), mix_.data(), n);
+    if (capture_.isOpen()) capture_.write(mix_.data(), n);
+    if (tap_) tap_(mix_.data(), n);
+    framesMixed_ += n;
+    frames -= n;
+  }
+}
+
+}  // namespace nm

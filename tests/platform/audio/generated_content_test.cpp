@@ -1,0 +1,100 @@
+// The sounds and music that the build generates: readable by the game, in range, loops seamless.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "platform/audio/audio_clip.h"
+
+namespace nm {
+namespace {
+
+std::shared_ptr<AudioClip> generated(const std::string& path) {
+  std::string error;
+  auto clip = loadAudioClip(std::string(NEARMISS_GENERATED_CONTENT) + "/" + path + ".wav", error);
+  EXPECT_TRUE(clip) << error;
+  return clip;
+}
+
+double peak(const AudioClip& c) {
+  int m = 0;
+  for (int16_t s : c.samples()) m = std::max(m, std::abs(int(s)));
+  return m / 32767.0;
+}
+
+TEST(GeneratedContent, SoundEffectsAreMonoAndUnclipped) {
+  const char* sounds[] = {"crash1", "crash2", "crash3", "crash4", "engineLoop", "skid", "siren", "click", "reward"};
+  for (const char* name : sounds) {
+    SCOPED_TRACE(name);
+    auto clip = generated(std::string("Sounds/") + name);
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->channels(), 1) << "3D sounds must be mono";
+    EXPECT_EQ(clip->sampleRate(), 44100);
+    EXPECT_GT(peak(*clip), 0.3) << "too quiet";
+    EXPECT_LT(peak(*clip), 0.95) << "clipped";
+  }
+}
+
+TEST(GeneratedContent, CrashSoundsDiffer) {
+  std::vector<std::shared_ptr<AudioClip>> crashes;
+  for (int i = 1; i <= 4; ++i) crashes.push_back(generated("Sounds/crash" + std::to_string(i)));
+  for (size_t a = 0; a < crashes.size(); ++a)
+    for (size_t b = a + 1; b < crashes.size(); ++b) {
+      ASSERT_TRUE(crashes[a] && crashes[b]);
+      // Normalised correlation over the common length.
+      const auto& x = crashes[a]->samples();
+      const auto& y = crashes[b]->samples();
+      const size_t n = std::min(x.size(), y.size());
+      double xy = 0, xx = 0, yy = 0;
+      for (size_t i = 0; i < n; ++i) {
+        xy += double(x[i]) * y[i];
+        xx += double(x[i]) * x[i];
+        yy += double(y[i]) * y[i];
+      }
+      EXPECT_LT(std::fabs(xy) / std::sqrt(xx * yy), 0.5) << "crash" << a + 1 << " and crash" << b + 1;
+    }
+}
+
+TEST(GeneratedContent, LoopsRunOnFromTheirEndIntoTheirStart) {
+  for (const char* name : {"engineLoop", "skid", "siren"}) {
+    SCOPED_TRACE(name);
+    auto clip = generated(std::string("Sounds/") + name);
+    ASSERT_TRUE(clip);
+    const auto& s = clip->samples();
+    // The step across the seam is no larger than the signal's ordinary steps; and the slope on
+    // either side agrees, so there is no kink either.
+    std::vector<int> steps;
+    for (size_t i = 1; i < s.size(); ++i) steps.push_back(std::abs(s[i] - s[i - 1]));
+    std::sort(steps.begin(), steps.end());
+    const int typical = steps[steps.size() * 99 / 100];
+    const int seam = std::abs(s.front() - s.back());
+    EXPECT_LE(seam, typical);
+    const int slopeBefore = s[s.size() - 1] - s[s.size() - 2];
+    const int slopeAcross = s[0] - s[s.size() - 1];
+    EXPECT_LE(std::abs(slopeAcross - slopeBefore), typical);
+  }
+}
+
+TEST(GeneratedContent, MusicTracksAreStereoAndBetweenOneAndTwoMinutes) {
+  for (const char* name : {"nightDrive", "redline", "sunsetCruise"}) {
+    SCOPED_TRACE(name);
+    auto clip = generated(std::string("Music/") + name);
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->channels(), 2);
+    EXPECT_EQ(clip->sampleRate(), 44100);
+    EXPECT_GE(clip->length(), 60.0);
+    EXPECT_LE(clip->length(), 120.0);
+    EXPECT_LT(peak(*clip), 0.95) << "clipped";
+    EXPECT_GT(peak(*clip), 0.5);
+    // Truly stereo: the sides differ.
+    double diff = 0;
+    for (size_t i = 0; i + 1 < clip->samples().size(); i += 2)
+      diff += std::fabs(double(clip->samples()[i]) - clip->samples()[i + 1]);
+    EXPECT_GT(diff / (clip->samples().size() / 2) / 32767.0, 0.005);
+  }
+}
+
+}  // namespace
+}  // namespace nm

@@ -1,0 +1,172 @@
+// Where sounds come from, how loud they are, and what the capture file holds.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "audio_fixture.h"
+
+namespace nm::test {
+namespace {
+
+struct SideCase {
+  const char* name;
+  Vec3 source;
+  Vec3 cameraAngles;
+  int louder;  // 0 left, 1 right
+};
+
+TEST_F(AudioWorld, SourcesSoundFromTheirSideOfTheCamera) {
+  const SideCase cases[] = {
+      {"right of a camera looking along +z", {5, 0, 0}, {0, 0, 0}, 1},
+      {"left of a camera looking along +z", {-5, 0, 0}, {0, 0, 0}, 0},
+      {"+x for a camera turned to look along -z", {5, 0, 0}, {0, 180, 0}, 0},
+      {"-z, on the right of a camera looking along +x", {0, 0, -5}, {0, 90, 0}, 1},
+  };
+  for (const SideCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    make({});
+    camera(Vec3(0), c.cameraAngles);
+    AudioSource& s = source(toneClip(0.5), c.source, /*spatial=*/true);
+    s.play();
+    frames(10);
+    const double louder = rms(c.louder), quieter = rms(1 - c.louder);
+    EXPECT_GT(louder, 2 * quieter) << "left " << rms(0) << ", right " << rms(1);
+  }
+}
+
+TEST_F(AudioWorld, ListenerFollowsTheFirstActiveMainCamera) {
+  GameObject& first = camera(Vec3(100, 0, 0));
+  GameObject& second = camera(Vec3(-100, 0, 0));
+  frames(1);
+  EXPECT_EQ(audio->listenerObject(), &first);
+  first.setActive(false);
+  frames(1);
+  EXPECT_EQ(audio->listenerObject(), &second);
+  // A source next to the second camera, on its right, is heard from the right.
+  AudioSource& s = source(toneClip(0.3), Vec3(-98, 0, 0), true);
+  s.play();
+  frames(10);
+  EXPECT_GT(rms(1), 2 * rms(0));
+  second.setTag("Untagged");
+  frames(1);
+  EXPECT_EQ(audio->listenerObject(), nullptr);
+}
+
+TEST_F(AudioWorld, DistanceAttenuatesOnlySpatialSources) {
+  struct Case {
+    float distance;
+    bool spatial;
+    double expectedRatio;  // level against the same source at 1 m
+  };
+  const Case cases[] = {{10, true, 0.1}, {4, true, 0.25}, {0.5f, true, 1.0}, {50, false, 1.0}};
+  auto levelAt = [&](float distance, bool spatial) {
+    make({});
+    camera();
+    AudioSource& s = source(toneClip(0.5), Vec3(0, 0, distance), spatial);
+    s.play();
+    frames(10);
+    return rms(0) + rms(1);
+  };
+  const double reference = levelAt(1, true);
+  ASSERT_GT(reference, 0.1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("distance " + std::to_string(c.distance) + (c.spatial ? " (3D)" : " (2D)"));
+    EXPECT_NEAR(levelAt(c.distance, c.spatial) / reference, c.expectedRatio, 0.02);
+  }
+}
+
+TEST_F(AudioWorld, VolumesScaleTheirGroups) {
+  struct Case {
+    float master, musicVol, effects;
+    double musicLevel, effectLevel, oneShotLevel;  // relative to full volume
+  };
+  const Case cases[] = {
+      {1, 1, 1, 1, 1, 1},       {0, 1, 1, 0, 0, 0},       {1, 0, 1, 0, 1, 1},
+      {1, 1, 0, 1, 0, 0},       {0.5f, 1, 1, 0.5, 0.5, 0.5}, {1, 0.25f, 0.5f, 0.25, 0.5, 0.5},
+  };
+  // Each kind of sound alone, so its level can be read from the mix.
+  auto level = [&](const Case& c, int which) {
+    AudioSettings volumes;
+    volumes.masterVolume = c.master;
+    volumes.musicVolume = c.musicVol;
+    volumes.effectsVolume = c.effects;
+    make(volumes);
+    camera();
+    if (which == 2) {
+      audio->playClipAtPoint(toneClip(0.5), Vec3(0, 0, 1));
+    } else {
+      AudioSource& s = source(toneClip(0.5), Vec3(0, 0, 1), which == 1);
+      s.music = which == 0;
+      s.play();
+    }
+    frames(10);
+    return rms(0) + rms(1);
+  };
+  const Case full = cases[0];
+  const double ref[3] = {level(full, 0), level(full, 1), level(full, 2)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("master " + std::to_string(c.master) + " music " + std::to_string(c.musicVol) + " effects " +
+                 std::to_string(c.effects));
+    EXPECT_NEAR(level(c, 0) / ref[0], c.musicLevel, 0.02) << "music source";
+    EXPECT_NEAR(level(c, 1) / ref[1], c.effectLevel, 0.02) << "effect source";
+    EXPECT_NEAR(level(c, 2) / ref[2], c.oneShotLevel, 0.02) << "one-shot";
+  }
+}
+
+TEST_F(AudioWorld, VolumeChangesApplyToPlayingSources) {
+  AudioSource& s = source(toneClip(1.0));
+  s.play();
+  frames(10);
+  const double before = rms(0, 0, mixed.size() / 2);
+  const size_t mark = mixed.size() / 2;
+  s.volume = 0.5f;
+  audio->setMasterVolume(0.5f);
+  frames(11);
+  // The first changed frame is mixed after the end-of-frame update: skip one frame.
+  EXPECT_NEAR(rms(0, mark + 735) / before, 0.25, 0.02);
+}
+
+TEST_F(AudioWorld, CaptureWritesWhatWasMixed) {
+  const std::string file = (std::filesystem::temp_directory_path() / "nearmiss_audio_capture.wav").string();
+  std::remove(file.c_str());
+  AudioSettings capture;
+  capture.capturePath = file;
+  make(capture);
+  AudioSource& s = source(toneClip(0.25, 440, 0.5));
+  s.play();
+  frames(47, 1.0 / 47);  // 1 s in frames that are not a whole number of samples
+  engine.reset();        // the file is completed when the audio system goes
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  auto clip = decodeWav(bytes, file, error);
+  ASSERT_TRUE(clip) << error;
+  EXPECT_EQ(clip->channels(), 2);
+  EXPECT_EQ(clip->sampleRate(), 44100);
+  EXPECT_NEAR(static_cast<double>(clip->frames()), 44100, 1);
+  // Sound in the first quarter second, silence after it.
+  auto peak = [&](int64_t from, int64_t to) {
+    int m = 0;
+    for (int64_t i = from * 2; i < to * 2; ++i) m = std::max(m, std::abs(int(clip->samples()[i])));
+    return m / 32767.0;
+  };
+  EXPECT_GT(peak(1000, 10000), 0.2);
+  EXPECT_LT(peak(12000, 44000), 0.001);
+  std::remove(file.c_str());
+}
+
+TEST_F(AudioWorld, UnwritableCaptureIsReportedAndPlaybackGoesOn) {
+  AudioSettings capture;
+  capture.capturePath = "/nonexistent-folder/out.wav";
+  make(capture);
+  EXPECT_NE(audio->device().problem().find("/nonexistent-folder/out.wav"), std::string::npos);
+  AudioSource& s = source(toneClip(0.1));
+  s.play();
+  EXPECT_TRUE(s.isPlaying());
+  frames(10);
+  EXPECT_FALSE(s.isPlaying());
+}
+
+}  // namespace
+}  // namespace nm::test
