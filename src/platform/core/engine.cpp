@@ -514,6 +514,7 @@ const std::vector<std::string>& Engine::qualityLevelNames() const {
 
 void Engine::setQualityLevel(int level) {
   const int count = static_cast<int>(qualityLevelNames().size());
+  if (count <= 0) return;
   level = std::clamp(level, 0, count - 1);
   if (level == quality_) return;
   quality_ = level;

@@ -1,0 +1,101 @@
+// Frame time of a scene with 200 meshes (cars, trees, buildings, road) and a shadowed sun at
+// 1280 x 720 offscreen, on whatever GL the machine has (Mesa's software renderer without a GPU).
+// NEARMISS_BENCH_SHOT=file.png also writes the last frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "platform/core/engine.h"
+#include "platform/data/asset.h"
+#include "platform/render/camera.h"
+#include "platform/render/gl_context.h"
+#include "platform/render/light.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/register.h"
+#include "platform/render/render_system.h"
+#include "platform/render/screenshot.h"
+#include "platform/render/shader.h"
+
+namespace {
+
+std::shared_ptr<nm::Material> material(const char* shader, nm::Color c) {
+  std::string e;
+  auto m = std::make_shared<nm::Material>(nm::Resources::load<nm::Shader>(shader, e));
+  m->setColor("_Color", c);
+  return m;
+}
+
+void addMesh(nm::Engine& engine, const char* gen, nm::Vec3 pos, nm::Vec3 size, int variant,
+             std::vector<std::shared_ptr<nm::Material>> mats) {
+  nm::GameObject* o = engine.createObject(gen);
+  o->setPosition(pos);
+  auto& f = o->addComponent<nm::MeshFilter>();
+  f.generator = gen;
+  f.size = size;
+  f.variant = variant;
+  f.seed = static_cast<int>(pos.z);
+  o->addComponent<nm::MeshRenderer>().setMaterials(std::move(mats));
+}
+
+void BM_FrameWith200MeshesAndShadows(benchmark::State& state) {
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+  std::string error;
+  auto gl = nm::createOffscreenContext(1280, 720, error);
+  if (!gl) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  nm::registerRenderTypes();
+  nm::Resources::setContentDir(NEARMISS_CONTENT_DIR);
+  {
+    nm::Engine engine;
+    nm::RenderSystem* rs = nm::addRenderSystem(engine, *gl);
+    rs->setMeasureGpu(true);
+    rs->onQualityChanged(2);  // the top level: shadows on, full resolution
+    auto asphalt = material("shaders/standard", {0.23f, 0.24f, 0.26f, 1});
+    auto marking = material("shaders/standard", {0.9f, 0.9f, 0.88f, 1});
+    auto grass = material("shaders/standard", {0.33f, 0.52f, 0.22f, 1});
+    auto paint = material("shaders/carpaint", {0.8f, 0.1f, 0.08f, 1});
+    auto glass = material("shaders/standard", {0.08f, 0.1f, 0.13f, 1});
+    auto trim = material("shaders/standard", {0.09f, 0.09f, 0.1f, 1});
+    auto lamp = material("shaders/selfillum", {0.9f, 0.9f, 0.85f, 1});
+    auto bark = material("shaders/standard", {0.42f, 0.3f, 0.2f, 1});
+    auto leaves = material("shaders/standard", {0.2f, 0.45f, 0.2f, 1});
+    auto wall = material("shaders/standard", {0.78f, 0.72f, 0.62f, 1});
+    int meshes = 0;
+    for (int i = 0; i < 6; ++i, ++meshes)
+      addMesh(engine, "road", {0, 0, i * 60.0f}, {3.6f, 1, 60}, 0, {asphalt, marking, grass});
+    for (int i = 0; i < 80; ++i, ++meshes)
+      addMesh(engine, "car", {-5.4f + 3.6f * (i % 4), 0, 4.0f + i * 3.5f}, {1.8f, 1.45f, 4.5f}, i % 8,
+              {paint, glass, trim, lamp, lamp});
+    for (int i = 0; i < 90; ++i, ++meshes)
+      addMesh(engine, "tree", {(i % 2 ? -1.0f : 1.0f) * (11.0f + i % 5), 0, i * 4.0f}, {1, 7, 1}, i % 2,
+              {bark, leaves});
+    for (; meshes < 200; ++meshes)
+      addMesh(engine, "building", {(meshes % 2 ? -1.0f : 1.0f) * 30.0f, 0, (meshes - 176) * 15.0f},
+              {12, 20, 14}, 0, {wall, glass, trim});
+    nm::GameObject* sun = engine.createObject("Sun");
+    sun->setEulerAngles({50, -35, 0});
+    sun->addComponent<nm::Light>();
+    nm::GameObject* cam = engine.createObject("Camera");
+    cam->setTag("MainCamera");
+    cam->setPosition({2, 4, -8});
+    cam->setEulerAngles({10, -5, 0});
+    cam->addComponent<nm::Camera>().farClipPlane = 500;
+    engine.frame(1.0 / 60);
+    for (auto _ : state) {
+      engine.frame(1.0 / 60);
+      state.counters["drawCalls"] = rs->stats().drawCalls;
+      state.counters["triangles"] = static_cast<double>(rs->stats().triangles);
+      state.counters["cpuMs"] = rs->stats().cpuFrameMs;
+      state.counters["gpuMs"] = rs->stats().gpuFrameMs;
+    }
+    if (const char* shot = std::getenv("NEARMISS_BENCH_SHOT")) nm::writeScreenshot(*gl, shot);
+  }
+}
+BENCHMARK(BM_FrameWith200MeshesAndShadows)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+BENCHMARK_MAIN();

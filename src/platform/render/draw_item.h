@@ -1,0 +1,23 @@
+#pragma once
+// One sub-mesh of one renderer, queued for a camera view.
+#include <cstdint>
+
+namespace nm {
+
+class Material;
+class Mesh;
+class MeshRenderer;
+class Shader;
+
+struct DrawItem {
+  MeshRenderer* renderer;
+  Mesh* mesh;
+  Material* material;
+  const Shader* shader;
+  uint32_t firstIndex;
+  uint32_t indexCount;
+  int queue;
+  float distance;  // from the camera, metres
+};
+
+}  // namespace nm

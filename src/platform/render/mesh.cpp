@@ -1,0 +1,117 @@
+#include "platform/render/mesh.h"
+
+#include <algorithm>
+
+#include "platform/render/gl.h"
+
+namespace nm {
+
+Mesh::~Mesh() { releaseGpu(); }
+
+void Mesh::releaseGpu() {
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+  if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (ibo_) glDeleteBuffers(1, &ibo_);
+  vao_ = vbo_ = ibo_ = 0;
+  dirty_ = true;
+}
+
+void Mesh::recalculateNormals() {
+  normals.assign(positions.size(), Vec3(0));
+  for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+    const uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
+    if (a >= positions.size() || b >= positions.size() || c >= positions.size()) continue;
+    // Clockwise triangles seen from the front in our left-handed frame: (b - a) x (c - a) points
+    // out of the front face.
+    const Vec3 n = glm::cross(positions[b] - positions[a], positions[c] - positions[a]);
+    normals[a] += n;
+    normals[b] += n;
+    normals[c] += n;
+  }
+  for (auto& n : normals) {
+    const float l = glm::length(n);
+    n = l > 1e-12f ? n / l : Vec3(0, 1, 0);
+  }
+  dirty_ = true;
+}
+
+const Bounds& Mesh::bounds() const {
+  if (boundsDirty_) {
+    boundsDirty_ = false;
+    if (positions.empty()) {
+      bounds_ = {};
+    } else {
+      Vec3 lo = positions[0], hi = positions[0];
+      for (const auto& p : positions) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+      }
+      bounds_ = {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+    }
+  }
+  return bounds_;
+}
+
+SubMesh Mesh::subMesh(size_t i) const {
+  if (subMeshes.empty()) return {0, static_cast<uint32_t>(indices.size())};
+  return i < subMeshes.size() ? subMeshes[i] : SubMesh{};
+}
+
+std::string Mesh::validate() const {
+  const size_t n = positions.size();
+  if (!normals.empty() && normals.size() != n) return "the mesh has " + std::to_string(normals.size()) +
+                                                       " normals for " + std::to_string(n) + " positions";
+  if (!uvs.empty() && uvs.size() != n) return "the mesh has " + std::to_string(uvs.size()) + " uvs for " +
+                                              std::to_string(n) + " positions";
+  if (!colors.empty() && colors.size() != n) return "the mesh has " + std::to_string(colors.size()) +
+                                                    " colours for " + std::to_string(n) + " positions";
+  if (indices.size() % 3 != 0) return "the triangle list has " + std::to_string(indices.size()) + " indices";
+  for (uint32_t i : indices)
+    if (i >= n) return "triangle index " + std::to_string(i) + " is past the " + std::to_string(n) + " vertices";
+  for (const auto& s : subMeshes)
+    if (s.firstIndex + s.indexCount > indices.size()) return "a sub-mesh runs past the triangle list";
+  return {};
+}
+
+bool Mesh::bind() {
+  if (dirty_) {
+    dirty_ = false;
+    valid_ = validate().empty() && !indices.empty();
+    if (!valid_) return false;
+    if (normals.size() != positions.size()) recalculateNormals();
+    dirty_ = false;
+    std::vector<float> data;
+    data.reserve(positions.size() * 12);
+    for (size_t i = 0; i < positions.size(); ++i) {
+      const Vec3 p = positions[i], n = normals[i];
+      const Vec2 t = i < uvs.size() ? uvs[i] : Vec2(0);
+      const Color c = i < colors.size() ? colors[i] : Color{1, 1, 1, 1};
+      data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y, c.r, c.g, c.b, c.a});
+    }
+    if (!vao_) {
+      glGenVertexArrays(1, &vao_);
+      glGenBuffers(1, &vbo_);
+      glGenBuffers(1, &ibo_);
+    }
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(),
+                 GL_STATIC_DRAW);
+    const GLsizei stride = 12 * sizeof(float);
+    const int sizes[4] = {3, 3, 2, 4};
+    size_t offset = 0;
+    for (GLuint a = 0; a < 4; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+      offset += sizes[a] * sizeof(float);
+    }
+    return true;
+  }
+  if (!valid_) return false;
+  glBindVertexArray(vao_);
+  return true;
+}
+
+}  // namespace nm

@@ -1,0 +1,69 @@
+#pragma once
+// Run-time meshes: positions, normals, texture coordinates, colours and triangles, split into
+// sub-meshes (one per material of the renderer that draws it). Edit the arrays, then call
+// markChanged(); the GPU copy is refreshed at the next draw. Main thread.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace nm {
+
+struct Bounds {
+  Vec3 center{0};
+  Vec3 extents{0};  // half sizes
+};
+
+struct SubMesh {
+  uint32_t firstIndex = 0;
+  uint32_t indexCount = 0;
+};
+
+class Mesh {
+ public:
+  Mesh() = default;
+  ~Mesh();
+  Mesh(const Mesh&) = delete;
+  Mesh& operator=(const Mesh&) = delete;
+
+  std::string name;
+  std::vector<Vec3> positions;
+  std::vector<Vec3> normals;   // empty: computed by recalculateNormals() at upload
+  std::vector<Vec2> uvs;       // empty: zeros
+  std::vector<Color> colors;   // empty: white
+  std::vector<uint32_t> indices;
+  // Empty: one sub-mesh spanning every index.
+  std::vector<SubMesh> subMeshes;
+
+  void markChanged() { dirty_ = true; boundsDirty_ = true; }
+  // Smooth normals from the triangles (area weighted).
+  void recalculateNormals();
+  const Bounds& bounds() const;
+  size_t subMeshCount() const { return subMeshes.empty() ? 1 : subMeshes.size(); }
+  SubMesh subMesh(size_t i) const;
+  size_t triangleCount() const { return indices.size() / 3; }
+  // Checks that every index names a vertex and the optional arrays match the positions. Answers
+  // an error text, empty when fine.
+  std::string validate() const;
+
+  // Renderer use: uploads if needed and binds the vertex array; answers false for an empty or
+  // invalid mesh.
+  bool bind();
+  void releaseGpu();
+
+ private:
+  unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
+  bool dirty_ = true;
+  mutable bool boundsDirty_ = true;
+  mutable Bounds bounds_;
+  bool valid_ = false;
+};
+
+// Loads the first scene (or first mesh) of a glTF 2.0 file (.gltf with its buffers, or .glb):
+// every primitive's triangles, positions, normals, first uv set and colours, with node
+// transforms applied; one sub-mesh per glTF material. Answers nullptr with `error` set.
+std::shared_ptr<Mesh> loadGltfMesh(const std::string& file, std::string& error);
+
+}  // namespace nm

@@ -1,0 +1,77 @@
+#include "platform/render/mesh_renderer.h"
+
+#include "platform/core/log.h"
+#include "platform/core/object.h"
+#include "platform/render/material.h"
+#include "platform/render/procedural.h"
+#include "platform/render/registry.h"
+
+namespace nm {
+
+void MeshFilter::awake() { mesh(); }
+
+std::shared_ptr<Mesh> MeshFilter::mesh() {
+  if (model) return model.ptr;
+  if (!built_ && !generator.empty()) {
+    built_ = true;
+    MeshParams p{size, segments, variant, lanes, seed};
+    std::string error;
+    mesh_ = generateMesh(generator, p, error);
+    if (!mesh_) logInfo("MeshFilter on \"" + gameObject().path() + "\": " + error);
+  }
+  return mesh_;
+}
+
+void MeshFilter::setMesh(std::shared_ptr<Mesh> m) {
+  model = {};
+  generator.clear();
+  mesh_ = std::move(m);
+  built_ = true;
+}
+
+void MeshFilter::regenerate() {
+  if (!generator.empty()) {
+    built_ = false;
+    mesh_.reset();
+  }
+}
+
+Material* MeshRenderer::material(size_t subMesh) const {
+  if (materials.empty()) return nullptr;
+  return materials[std::min(subMesh, materials.size() - 1)].get();
+}
+
+void MeshRenderer::setMaterials(std::vector<std::shared_ptr<Material>> m) {
+  materials.clear();
+  for (auto& x : m) materials.push_back(Asset<Material>{"", std::move(x)});
+}
+
+std::shared_ptr<Material> MeshRenderer::ownMaterial() {
+  if (materials.empty()) return nullptr;
+  if (!materials[0].path.empty() || materials[0].ptr.use_count() > 1) {
+    materials[0].ptr = materials[0].ptr->clone();
+    materials[0].path.clear();
+  }
+  return materials[0].ptr;
+}
+
+MeshFilter* MeshRenderer::filter() const { return gameObject().getComponent<MeshFilter>(); }
+
+Bounds MeshRenderer::worldBounds() const {
+  MeshFilter* f = filter();
+  auto m = f ? f->mesh() : nullptr;
+  if (!m) return {gameObject().position(), Vec3(0)};
+  const Bounds& b = m->bounds();
+  const Mat4 w = gameObject().localToWorld();
+  const Vec3 c = Vec3(w * Vec4(b.center, 1));
+  Vec3 e(0);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) e[i] += std::abs(w[j][i]) * b.extents[j];
+  return {c, e};
+}
+
+void MeshRenderer::onEnable() { RenderRegistry::add(RenderRegistry::get().renderers, this); }
+void MeshRenderer::onDisable() { RenderRegistry::remove(RenderRegistry::get().renderers, this); }
+MeshRenderer::~MeshRenderer() { RenderRegistry::remove(RenderRegistry::get().renderers, this); }
+
+}  // namespace nm

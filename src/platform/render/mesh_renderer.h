@@ -1,0 +1,67 @@
+#pragma once
+// MeshFilter holds the mesh that a MeshRenderer on the same object draws: a run-time mesh set in
+// code, a procedural generator with its parameters, or a glTF model. MeshRenderer draws each
+// sub-mesh with the material of the same index (the last material serves the rest).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+#include "platform/data/asset.h"
+#include "platform/render/mesh.h"
+
+namespace nm {
+
+class Material;
+
+class MeshFilter : public Component {
+ public:
+  // ---- Settings
+  // A generator name (see procedural.h: "box", "car", "road", ...); used when `model` is empty.
+  std::string generator;
+  // A glTF model by resource path ("Models/truck" for content/Models/truck.gltf).
+  Asset<Mesh> model;
+  Vec3 size{1, 1, 1};   // metres (the generators' main dimensions)
+  int segments = 16;    // round parts
+  int variant = 0;      // shape variant (car body kind, tree kind, ...)
+  int lanes = 2;        // road lanes
+  int seed = 0;         // variation of scenery
+
+  // ---- Run time
+  // The mesh drawn: the model, else the generated mesh (built on first use), else the run-time
+  // mesh given here.
+  std::shared_ptr<Mesh> mesh();
+  void setMesh(std::shared_ptr<Mesh> m);
+  // Throws the generated mesh away so that changed settings take effect.
+  void regenerate();
+  void awake() override;
+
+ private:
+  std::shared_ptr<Mesh> mesh_;
+  bool built_ = false;
+};
+
+class MeshRenderer : public Component {
+ public:
+  std::vector<Asset<Material>> materials;
+  bool castShadows = true;
+  bool receiveShadows = true;
+
+  // The material for a sub-mesh (run-time override, else the asset); nullptr: the default.
+  Material* material(size_t subMesh) const;
+  // Replaces the materials in code.
+  void setMaterials(std::vector<std::shared_ptr<Material>> m);
+  void setMaterial(std::shared_ptr<Material> m) { setMaterials({std::move(m)}); }
+  // A copy of the first material that only this renderer uses (made on first call).
+  std::shared_ptr<Material> ownMaterial();
+  MeshFilter* filter() const;
+  // World-space bounds of the drawn mesh (empty when there is none).
+  Bounds worldBounds() const;
+
+  void onEnable() override;
+  void onDisable() override;
+  ~MeshRenderer() override;
+};
+
+}  // namespace nm

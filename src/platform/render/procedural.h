@@ -1,0 +1,47 @@
+#pragma once
+// Procedural meshes, so the game ships without binary models. Every generator builds in metres
+// around its object's origin, with +z forward and +y up, and splits its triangles into
+// sub-meshes by material slot (listed per generator below).
+//
+//   box       size = extents; slot 0
+//   plane     size.x by size.z on y = 0, `segments` cells per side; slot 0
+//   cylinder  radius size.x / 2, height size.y, along y, `segments` sides; slot 0
+//   wheel     radius size.y / 2, width size.x, along x: 0 tyre, 1 rim
+//   car       body of length size.z, width size.x, height size.y; variant 0 sedan, 1 hatchback,
+//             2 SUV, 3 sports car, 4 pickup, 5 van, 6 bus, 7 truck cab:
+//             0 paint, 1 glass, 2 trim (bumpers, grille, underside), 3 head lights (lit),
+//             4 tail lights (lit); wheels are separate objects (see carWheelPositions)
+//   road      segment of length size.z, `lanes` lanes of size.x metres each, along z:
+//             0 asphalt, 1 markings, 2 verge and shoulders
+//   barrier   guard rail of length size.z on posts: 0 rail, 1 posts
+//   tree      height size.y; variant 0 conifer, 1 broadleaf; seed varies it: 0 trunk, 1 leaves
+//   lampPost  height size.y, arm over +x: 0 pole, 1 lamp (lit)
+//   building  footprint size.x by size.z, height size.y; seed varies it: 0 walls, 1 windows, 2 roof
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace nm {
+
+class Mesh;
+
+struct MeshParams {
+  Vec3 size{1, 1, 1};
+  int segments = 16;
+  int variant = 0;
+  int lanes = 2;
+  int seed = 0;
+};
+
+// Answers nullptr with `error` naming the generator when it is unknown or a size is not positive.
+std::shared_ptr<Mesh> generateMesh(const std::string& generator, const MeshParams& params, std::string& error);
+// The generator names, for messages and tools.
+const std::vector<std::string>& generatorNames();
+
+// Where a car body of this variant and size wants its four wheels (front left, front right,
+// rear left, rear right), in the body's space, and the wheel diameter.
+void carWheelPositions(int variant, Vec3 size, Vec3 out[4], float& wheelDiameter);
+
+}  // namespace nm

@@ -1,0 +1,20 @@
+#pragma once
+// The generators behind generateMesh (procedural.h documents sizes and material slots).
+#include <memory>
+
+#include "platform/render/procedural.h"
+
+namespace nm {
+
+std::shared_ptr<Mesh> makeBox(const MeshParams& p);
+std::shared_ptr<Mesh> makePlane(const MeshParams& p);
+std::shared_ptr<Mesh> makeCylinder(const MeshParams& p);
+std::shared_ptr<Mesh> makeWheel(const MeshParams& p);
+std::shared_ptr<Mesh> makeCarBody(const MeshParams& p);
+std::shared_ptr<Mesh> makeRoad(const MeshParams& p);
+std::shared_ptr<Mesh> makeBarrier(const MeshParams& p);
+std::shared_ptr<Mesh> makeTree(const MeshParams& p);
+std::shared_ptr<Mesh> makeLampPost(const MeshParams& p);
+std::shared_ptr<Mesh> makeBuilding(const MeshParams& p);
+
+}  // namespace nm

@@ -1,0 +1,32 @@
+#pragma once
+// The sun's shadow map: one depth texture covering a box around a focus point (ahead of the main
+// camera), rendered from the sun's direction with an orthographic projection.
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace nm {
+
+class MeshRenderer;
+class RenderSystem;
+
+class ShadowMap {
+ public:
+  ~ShadowMap();
+  // (Re)allocates the depth texture; size in texels per side.
+  void ensure(int size);
+  // Draws the casters. `toSun` points toward the sun; the box is `radius` around `focus`.
+  // Answers the number of casters drawn.
+  int render(RenderSystem& rs, const std::vector<MeshRenderer*>& renderers, Vec3 toSun, Vec3 focus, float radius);
+  // World to shadow-map coordinates (x, y in 0..1, z the depth to compare).
+  const Mat4& matrix() const { return matrix_; }
+  unsigned texture() const { return texture_; }
+  int size() const { return size_; }
+
+ private:
+  unsigned texture_ = 0, fbo_ = 0;
+  int size_ = 0;
+  Mat4 matrix_{1};
+};
+
+}  // namespace nm

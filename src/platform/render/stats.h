@@ -1,0 +1,18 @@
+#pragma once
+// Counters of the last rendered frame, for the developer overlay and the benchmarks.
+#include <cstdint>
+
+namespace nm {
+
+struct RenderStats {
+  int drawCalls = 0;
+  int64_t triangles = 0;
+  int camerasRendered = 0;
+  int shadowCasters = 0;
+  double cpuFrameMs = 0;   // time spent in the render step on the main thread
+  // Time until the GPU had finished the frame (measured only while measureGpu is set, since it
+  // waits for the GPU); -1 when not measured.
+  double gpuFrameMs = -1;
+};
+
+}  // namespace nm

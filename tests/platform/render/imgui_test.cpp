@@ -1,0 +1,44 @@
+// Dear ImGui's draw data drawn by our GLES3 renderer, as an overlay over the 3D picture.
+#include "gl_fixture.h"
+#include "platform/render/imgui_renderer.h"
+
+namespace nm::test {
+namespace {
+
+TEST_F(RenderTest, ImGuiDrawDataIsDrawnOverTheSceneWithScissors) {
+  addCamera("Camera", {0, 0, 1, 1});
+  ImGuiContext* ctx = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.DisplaySize = ImVec2(160, 120);
+  io.Fonts->AddFontDefault();
+  // The UI layer builds the atlas before its first frame; the renderer uploads it on first draw.
+  io.Fonts->Build();
+  render_->addOverlay([] {
+    ImGui::NewFrame();
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    dl->AddRectFilled(ImVec2(10, 10), ImVec2(50, 40), IM_COL32(255, 0, 0, 255));
+    // Half-transparent green over the blue background.
+    dl->AddRectFilled(ImVec2(100, 80), ImVec2(150, 110), IM_COL32(0, 255, 0, 128));
+    // Clipped to the left half of its rectangle.
+    dl->PushClipRect(ImVec2(60, 60), ImVec2(80, 100));
+    dl->AddRectFilled(ImVec2(60, 60), ImVec2(100, 100), IM_COL32(255, 255, 255, 255));
+    dl->PopClipRect();
+    dl->AddText(ImVec2(10, 90), IM_COL32(255, 255, 0, 255), "NEARMISS");
+    ImGui::Render();
+    renderImGuiDrawData(ImGui::GetDrawData());
+  });
+  renderFrame();
+  // ImGui's y runs down from the top; GL's up from the bottom.
+  EXPECT_TRUE(near(framePixel(30, 120 - 25), {255, 0, 0, 255}));
+  EXPECT_TRUE(near(framePixel(125, 120 - 95), {0, 128, 127, 255}, 6));
+  EXPECT_TRUE(near(framePixel(70, 120 - 80), {255, 255, 255, 255}));
+  EXPECT_TRUE(near(framePixel(90, 120 - 80), {0, 0, 255, 255}));
+  EXPECT_TRUE(near(framePixel(5, 5), {0, 0, 255, 255}));
+  EXPECT_NE(io.Fonts->TexID, nullptr);
+  shutdownImGuiRenderer();
+  ImGui::DestroyContext(ctx);
+}
+
+}  // namespace
+}  // namespace nm::test
