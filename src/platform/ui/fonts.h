@@ -1,0 +1,23 @@
+#pragma once
+// The UI's font: DejaVu Sans with the Latin-1 range (U+0020..U+00FF) and a little typographic
+// punctuation (dashes, quotes, bullet, ellipsis, euro sign), baked once per process at
+// a ladder of pixel sizes so that text of any size draws from a bake at or just above its size
+// (sharp, never blurred by enlarging). All UI contexts share the one atlas: the renderer uploads
+// its texture once (ImFontAtlas::GetTexDataAsRGBA32, then SetTexID).
+struct ImFont;
+struct ImFontAtlas;
+
+namespace nm::ui {
+
+// Builds the atlas on first use. When the font file is missing, logs it once and falls back to
+// the built-in ASCII font, so nothing fails.
+ImFontAtlas* fontAtlas();
+// The bake to draw `pixelSize` text with.
+ImFont* fontFor(float pixelSize);
+// The bake used by the developer overlay.
+ImFont* overlayFont();
+
+// Where the font is read from.
+inline constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+}  // namespace nm::ui

@@ -1,0 +1,185 @@
+#include "platform/ui/retained.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/input/input.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/draw.h"
+#include "platform/ui/image.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/text.h"
+#include "platform/ui/ui_rect.h"
+
+namespace nm::ui {
+namespace {
+
+template <class T>
+T* enabledOn(const GameObject& o) {
+  T* c = o.getComponent<T>();
+  return c && c->enabled() ? c : nullptr;
+}
+
+bool takesPointer(const RetainedUi::Element& e) {
+  return e.button || (e.image && e.image->raycastTarget) || (e.text && e.text->raycastTarget);
+}
+
+}  // namespace
+
+void samplePointers(const Input& in, std::vector<PointerSample>& out) {
+  out.clear();
+  if (in.mousePresent() || in.getMouseButton(0) || in.getMouseButtonUp(0))
+    out.push_back({-1, in.mousePosition(), in.getMouseButtonDown(0), in.getMouseButtonUp(0), in.getMouseButton(0), false});
+  for (const Touch& t : in.touches()) {
+    PointerSample p;
+    p.id = t.id;
+    p.position = t.position;
+    p.down = t.phase == TouchPhase::Began;
+    p.up = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+    p.canceled = t.phase == TouchPhase::Canceled;
+    p.held = !p.up;
+    out.push_back(p);
+  }
+}
+
+void RetainedUi::layout(const Engine& engine, Vec2 screen) {
+  elements_.clear();
+  canvases_.clear();
+  engine.visitActive([this](GameObject& o) {
+    Canvas* c = enabledOn<Canvas>(o);
+    if (!c) return;
+    for (GameObject* p = o.parent(); p; p = p->parent())
+      if (p->getComponent<Canvas>()) return;  // nested: laid out with its parent
+    canvases_.emplace_back(c, canvases_.size());
+  });
+  // By sort order, then hierarchy order (std::sort: stable_sort would allocate every frame).
+  std::sort(canvases_.begin(), canvases_.end(), [](const auto& a, const auto& b) {
+    return a.first->sortOrder != b.first->sortOrder ? a.first->sortOrder < b.first->sortOrder : a.second < b.second;
+  });
+  for (auto& [canvas, seq] : canvases_) {
+    const float scale = canvas->scaleFor(screen);
+    GameObject& root = canvas->gameObject();
+    const Rect full{0, 0, screen.x, screen.y};
+    elements_.push_back({&root, full, scale, enabledOn<Image>(root), enabledOn<Text>(root), enabledOn<Button>(root)});
+    if (UiRect* r = root.getComponent<UiRect>()) r->screenRect_ = full;
+    for (size_t i = 0; i < root.childCount(); ++i) addTree(*root.child(i), full, scale);
+  }
+  for (Element& e : elements_)
+    if (e.image) e.image->fillAmount = clamp01(e.image->fillAmount);
+}
+
+void RetainedUi::addTree(GameObject& o, const Rect& parent, float scale) {
+  if (!o.activeInHierarchy() || o.destroyed()) return;
+  Rect rect = parent;
+  if (UiRect* r = o.getComponent<UiRect>()) {
+    rect = placeRect(parent, r->anchorMin, r->anchorMax, r->pivot, r->anchoredPosition * scale, r->sizeDelta * scale);
+    r->screenRect_ = rect;
+  }
+  elements_.push_back({&o, rect, scale, enabledOn<Image>(o), enabledOn<Text>(o), enabledOn<Button>(o)});
+  for (size_t i = 0; i < o.childCount(); ++i) addTree(*o.child(i), rect, scale);
+}
+
+const RetainedUi::Element* RetainedUi::elementOf(const GameObject& o) const {
+  for (const Element& e : elements_)
+    if (e.object == &o) return &e;
+  return nullptr;
+}
+
+Button* RetainedUi::hitButton(Vec2 p) const {
+  for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
+    if (!takesPointer(*it) || !it->rect.contains(p)) continue;
+    for (GameObject* o = it->object; o; o = o->parent())
+      if (Button* b = enabledOn<Button>(*o)) return b;
+    return nullptr;
+  }
+  return nullptr;
+}
+
+void RetainedUi::handlePointers(const std::vector<PointerSample>& pointers) {
+  for (const PointerSample& p : pointers) {
+    if (p.down) {
+      std::erase_if(presses_, [&](const Press& q) { return q.id == p.id; });
+      Button* b = hitButton(p.position);
+      presses_.push_back({p.id, b && b->clickable() ? b : nullptr});
+    }
+    if (p.up) {
+      auto it = std::find_if(presses_.begin(), presses_.end(), [&](const Press& q) { return q.id == p.id; });
+      if (it == presses_.end()) continue;
+      Button* pressed = it->button.get();
+      presses_.erase(it);
+      if (!pressed || p.canceled) continue;
+      if (hitButton(p.position) == pressed && pressed->clickable()) pressed->click();
+    }
+  }
+}
+
+void RetainedUi::updateStates(const std::vector<PointerSample>& pointers, bool mousePresent) {
+  Button* hover = nullptr;
+  bool anyHeld = false;
+  for (const PointerSample& p : pointers) {
+    anyHeld = anyHeld || p.held;
+    if (p.id == -1 && mousePresent) hover = hitButton(p.position);
+  }
+  for (Element& e : elements_) {
+    Button* b = e.button;
+    if (!b) continue;
+    ButtonState s = ButtonState::Normal;
+    if (!b->clickable()) {
+      s = ButtonState::Disabled;
+    } else {
+      for (const PointerSample& p : pointers) {
+        if (!p.held) continue;
+        for (const Press& q : presses_)
+          if (q.id == p.id && q.button.get() == b && hitButton(p.position) == b) s = ButtonState::Pressed;
+      }
+      if (s == ButtonState::Normal && hover == b && !anyHeld) s = ButtonState::Hover;
+    }
+    b->state_ = s;
+  }
+}
+
+void RetainedUi::draw(ImDrawList* dl) {
+  for (const Element& e : elements_) {
+    if (Image* img = e.image) {
+      Color color = img->color;
+      Sprite* sprite = img->sprite.get();
+      if (Button* b = e.button) {
+        const ButtonState s = b->state_;
+        if (b->transition == ButtonTransition::ColorTint) {
+          const Color tints[] = {b->normalColor, b->hoverColor, b->pressedColor, b->disabledColor};
+          color = multiply(color, tints[static_cast<int>(s)]);
+        } else if (b->transition == ButtonTransition::SpriteSwap) {
+          Sprite* swaps[] = {nullptr, b->hoverSprite.get(), b->pressedSprite.get(), b->disabledSprite.get()};
+          if (swaps[static_cast<int>(s)]) sprite = swaps[static_cast<int>(s)];
+        }
+      }
+      void* texture = sprite ? spriteTexture(*sprite) : nullptr;
+      const unsigned col = toImColor(color);
+      if (!texture && img->cornerRadius > 0 && img->fillMethod == FillMethod::None) {
+        drawRect(dl, e.rect, col, img->cornerRadius * e.scale);
+      } else {
+        scratch_.clear();
+        fillTriangles(e.rect, sprite ? sprite->uv : Rect{0, 0, 1, 1}, img->fillMethod, img->fillOrigin,
+                      img->fillClockwise, img->fillAmount, scratch_);
+        drawTriangles(dl, scratch_, texture, col);
+      }
+    }
+    if (Text* t = e.text) {
+      TextStyle st;
+      st.pixelSize = t->fontSize * e.scale;
+      st.color = toImColor(t->color);
+      st.alignment = t->alignment;
+      st.wrap = t->wrap;
+      st.effect = t->effect;
+      st.effectColor = toImColor(t->effectColor);
+      // An effect stays at least a pixel wide at any scale.
+      auto px = [&](float d) { return d == 0 ? 0.0f : std::copysign(std::max(std::fabs(d) * e.scale, 1.0f), d); };
+      st.effectOffset = {px(t->effectDistance.x), px(t->effectDistance.y)};
+      drawText(dl, e.rect, t->text, st);
+    }
+  }
+}
+
+}  // namespace nm::ui
