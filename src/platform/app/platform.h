@@ -24,6 +24,8 @@ struct Platform {
   // Writes what was heard as a WAV (headless); answers an error text.
   std::function<std::string(const std::string& file)> audioOut;
   ScriptTarget script;
+  // The render context, kept until the engine and its systems are gone.
+  std::shared_ptr<void> context;
   // Releases what the areas hold, in the right order, before the engine goes.
   std::vector<std::function<void()>> shutdown;
 };

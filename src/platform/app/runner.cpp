@@ -62,13 +62,13 @@ int runGame(const RunOptions& o) {
 
   int code = 0;
   {
+    Platform platform;  // declared first: what it holds (the GL context) outlives the engine
     Engine engine;
     engine.setContent(content.get());
     if (o.seed) engine.random().setSeed(*o.seed);
     engine.setScreenSize(o.width, o.height);
     engine.setQualityLevel(content->defaultQualityLevel());
 
-    Platform platform;
     if (std::string e = buildPlatform(engine, o, platform); !e.empty()) {
       setSaveStore(nullptr);
       return fail(e);

@@ -1,0 +1,74 @@
+#include "platform/drive/chase_camera.h"
+
+#include <cmath>
+
+#include "platform/core/engine.h"
+#include "platform/drive/car_controller.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/render/camera.h"
+
+namespace nm {
+
+void ChaseCamera::setTarget(CarController* car) { target = car; }
+
+void ChaseCamera::start() {
+  if (target) place(0, true);
+}
+
+void ChaseCamera::lateUpdate() {
+  CarController* car = target.get();
+  if (!car) return;
+  const bool fresh = car != followed_;
+  place(engine().clock().deltaTime(), fresh && snapOnNewTarget);
+}
+
+void ChaseCamera::place(float dt, bool snap) {
+  CarController* car = target.get();
+  followed_ = car;
+  GameObject& me = gameObject();
+  GameObject& carObj = car->gameObject();
+  const Vec3 carPos = carObj.position();
+
+  // Follow the car's heading on the ground plane; when the car moves briskly, lean toward where
+  // it is going so that a slide shows rather than hides.
+  Vec3 fwd = carObj.forward();
+  fwd.y = 0;
+  if (glm::length(fwd) < 1e-3f) fwd = heading_;
+  fwd = glm::normalize(fwd);
+  if (Rigidbody* body = car->body()) {
+    Vec3 v = body->velocity();
+    v.y = 0;
+    const float s = glm::length(v);
+    if (s > 3.0f && glm::dot(v, fwd) > 0) fwd = glm::normalize(glm::mix(fwd, v / s, 0.35f));
+  }
+  const float headingBlend = snap ? 1.0f : 1.0f - std::exp(-rotationDamping * 0.6f * dt);
+  heading_ = glm::normalize(glm::mix(heading_, fwd, headingBlend));
+
+  Vec3 want = carPos - heading_ * distance + Vec3(0, height, 0);
+  // Never under the road: look down from above the wanted point.
+  RaycastHit hit;
+  const Vec3 from = want + Vec3(0, 20, 0);
+  if (Physics::raycast(from, Vec3(0, -1, 0), 40.0f, hit) && !hit.rigidbody) {
+    const float floorY = hit.point.y + groundClearance;
+    if (want.y < floorY) want.y = floorY;
+  }
+  const float posBlend = snap ? 1.0f : 1.0f - std::exp(-positionDamping * dt);
+  Vec3 pos = glm::mix(me.position(), want, posBlend);
+  // Keep a floor under the damped position too: the damping may lag below it on a crest.
+  if (pos.y < want.y - height * 0.5f) pos.y = want.y - height * 0.5f;
+  me.setPosition(pos);
+
+  const Vec3 look = carPos + heading_ * lookAhead + Vec3(0, lookHeight, 0);
+  const Quat wantRot = lookRotation(look - pos);
+  const float rotBlend = snap ? 1.0f : 1.0f - std::exp(-rotationDamping * dt);
+  me.setRotation(glm::slerp(me.rotation(), wantRot, rotBlend));
+
+  if (Camera* cam = me.getComponent<Camera>()) {
+    const float t = std::clamp(car->speed() / std::max(1.0f, fovFullSpeedKPH), 0.0f, 1.0f);
+    const float fov = baseFieldOfView + (maxFieldOfView - baseFieldOfView) * t * t * (3 - 2 * t);
+    cam->fieldOfView = snap ? fov : cam->fieldOfView + (fov - cam->fieldOfView) * (1.0f - std::exp(-3.0f * dt));
+  }
+}
+
+}  // namespace nm

@@ -1,0 +1,41 @@
+#pragma once
+// The package's chase camera: follows its target car from behind and above with a damped
+// position, looks a little ahead of the car, widens its field of view with speed and never dips
+// under the road. Put it on the object that carries the camera; the target can change at any
+// time (the camera swings over to the new car rather than cutting).
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
+
+namespace nm {
+
+class CarController;
+
+class ChaseCamera : public Component {
+ public:
+  Ref<CarController> target;
+  float distance = 6.2f;        // behind the car, metres
+  float height = 2.1f;          // above the car's origin
+  float lookAhead = 4.0f;       // the camera looks at a point this far ahead of the car
+  float lookHeight = 0.9f;
+  float positionDamping = 6.0f; // 1/s: how fast the camera closes on where it wants to be
+  float rotationDamping = 9.0f;
+  float baseFieldOfView = 58;
+  float maxFieldOfView = 74;
+  float fovFullSpeedKPH = 220;
+  float groundClearance = 0.6f; // the camera stays this far above the road
+  bool snapOnNewTarget = true;  // the first frame with a new target jumps straight behind it
+
+  void setTarget(CarController* car);
+  CarController* getTarget() const { return target.get(); }
+
+  void start() override;
+  void lateUpdate() override;
+
+ private:
+  void place(float dt, bool snap);
+  Vec3 heading_{0, 0, 1};
+  CarController* followed_ = nullptr;
+};
+
+}  // namespace nm

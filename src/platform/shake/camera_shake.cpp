@@ -1,0 +1,69 @@
+#include "platform/shake/camera_shake.h"
+
+#include <cmath>
+
+#include "platform/core/engine.h"
+#include "platform/render/camera.h"
+
+namespace nm {
+
+namespace {
+CameraShake* active = nullptr;
+}
+
+CameraShake::CameraShake() {
+  active = this;
+  shakes_.reserve(16);
+}
+CameraShake::~CameraShake() {
+  if (active == this) active = nullptr;
+}
+
+CameraShake* CameraShake::current() { return active; }
+
+void CameraShake::install(Engine& e) { e.addSystem(std::make_unique<CameraShake>()); }
+
+void CameraShake::shake() {
+  if (active) active->add(ShakeSettings{});
+}
+
+void CameraShake::add(const ShakeSettings& s) {
+  // A fixed spread of phases, so stacked shakes don't cancel and runs stay repeatable.
+  const float phase = static_cast<float>(count_++) * 2.39996f;
+  shakes_.push_back({s, engine().clock().time(), phase});
+}
+
+void CameraShake::offsetAt(double time, Vec3& pos, Vec3& euler) const {
+  pos = Vec3(0);
+  euler = Vec3(0);
+  for (const Shake& k : shakes_) {
+    const float t = static_cast<float>(time - k.start);
+    if (t < 0 || t >= k.s.duration) continue;
+    const float fade = (1.0f - t / k.s.duration) * (1.0f - t / k.s.duration);
+    const float w = 2.0f * 3.14159265f * k.s.frequency * t + k.phase;
+    pos += Vec3(std::sin(w), std::sin(w * 1.31f + 1.7f), std::sin(w * 0.77f + 0.4f) * 0.3f) * (k.s.amplitude * fade);
+    euler += Vec3(std::sin(w * 1.13f + 2.1f), 0, std::sin(w * 0.91f + 0.9f)) * (k.s.rotationDegrees * fade);
+  }
+}
+
+void CameraShake::render() {
+  const double now = engine().clock().time();
+  std::erase_if(shakes_, [&](const Shake& k) { return now - k.start >= k.s.duration; });
+  if (shakes_.empty()) return;
+  Camera* cam = Camera::main();
+  if (!cam) return;
+  GameObject& o = cam->gameObject();
+  Vec3 dp, de;
+  offsetAt(now, dp, de);
+  shaken_ = &o;
+  savedPos_ = o.position();
+  savedRot_ = o.rotation();
+  o.setPositionAndRotation(savedPos_ + savedRot_ * dp, savedRot_ * fromEuler(de));
+}
+
+void CameraShake::endFrame() {
+  if (GameObject* o = shaken_.get()) o->setPositionAndRotation(savedPos_, savedRot_);
+  shaken_ = nullptr;
+}
+
+}  // namespace nm

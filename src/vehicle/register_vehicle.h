@@ -1,0 +1,5 @@
+#pragma once
+namespace nm {
+// Registers the player car's rule components with their content fields.
+void registerVehicleTypes();
+}  // namespace nm
