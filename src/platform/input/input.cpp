@@ -11,14 +11,6 @@ namespace {
 
 Input* gCurrent = nullptr;
 
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 }  // namespace
 
 Input::Input() : keys_(keyCount()), padKeyDown_(keyCount(), false) {

@@ -32,6 +32,8 @@ struct Alias {
 constexpr Alias kAliases[] = {{"Enter", "Return"}, {"Esc", "Escape"}, {"Up", "UpArrow"},
                               {"Down", "DownArrow"}, {"Left", "LeftArrow"}, {"Right", "RightArrow"}};
 
+}  // namespace
+
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -39,8 +41,6 @@ bool sameName(std::string_view a, std::string_view b) {
       return false;
   return true;
 }
-
-}  // namespace
 
 int keyCount() { return kCount; }
 

@@ -12,6 +12,8 @@ enum : int { kNoKey = -1 };
 int keyCount();
 // The index of a key name, or kNoKey.
 int keyIndex(std::string_view name);
+// Names of keys and axes compare without regard to letter case.
+bool sameName(std::string_view a, std::string_view b);
 // The canonical name of a key index ("" when out of range).
 std::string_view keyName(int key);
 
