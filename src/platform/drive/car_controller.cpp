@@ -40,7 +40,6 @@ void CarController::start() {
       logInfo("CarController on \"" + me.path() + "\": wheel " + std::to_string(i) + " is not set");
       continue;
     }
-    wheelCenter_[i] = w->center;
     const float z = me.inverseTransformPoint(w->gameObject().transformPoint(w->center)).z;
     (i < 2 ? zFront : zRear) += z;
     ++(i < 2 ? front : rear);
@@ -48,11 +47,6 @@ void CarController::start() {
   }
   if (front && rear) wheelbase_ = std::max(0.5f, zFront / static_cast<float>(front) - zRear / static_cast<float>(rear));
   if (front + rear) wheelRadius_ = std::max(0.05f, radius / static_cast<float>(front + rear));
-}
-
-void CarController::onDisable() {
-  for (int i = 0; i < 4; ++i)
-    if (WheelCollider* w = wheel(i); w && started()) w->center = wheelCenter_[i];
 }
 
 float CarController::speed() const { return body_ ? glm::length(body_->velocity()) * 3.6f : 0.0f; }
@@ -100,7 +94,7 @@ void CarController::fixedUpdate() {
   applyWheels();
   applySteering(dt);
   applyAero();
-  leadWheels(dt);
+  setWheelSteer();
 }
 
 void CarController::measure() {
@@ -236,23 +230,9 @@ void CarController::applyAero() {
   body_->addTorque(-up * correction, ForceMode::Acceleration);
 }
 
-// The wheel colliders cast their rays from their objects' poses as they were before the world
-// step that has just moved the body, so at speed each contact sits one step's travel behind the
-// wheel (1.2 m at 216 km/h), which pitches the car nose down. Until the wheels read the body's
-// pose after the step, each wheel's centre is led by its travel over the coming step and its
-// heading by the body's turn over it.
-void CarController::leadWheels(float dt) {
-  const float yawStep = glm::dot(body_->angularVelocity(), gameObject().up()) * dt * kRadToDeg;
-  for (int i = 0; i < 4; ++i) {
-    WheelCollider* w = wheel(i);
-    if (!w) continue;
-    const GameObject& o = w->gameObject();
-    const Vec3 anchor = o.transformPoint(wheelCenter_[i]);
-    const Vec3 travel = body_->getPointVelocity(anchor) * dt;
-    const Vec3 scale = o.lossyScale();
-    w->center = wheelCenter_[i] + o.inverseTransformDirection(travel) / glm::max(scale, Vec3(1e-4f));
-    w->steerAngle = (i < 2 ? steerAngle_ : 0.0f) + yawStep;
-  }
+void CarController::setWheelSteer() {
+  for (int i = 0; i < 2; ++i)
+    if (WheelCollider* w = wheel(i)) w->steerAngle = steerAngle_;
 }
 
 void CarController::lateUpdate() {
@@ -264,9 +244,6 @@ void CarController::lateUpdate() {
     Vec3 p;
     Quat q;
     w->GetWorldPose(p, q);
-    // Without the lead of leadWheels(): the body has already made this step's move.
-    const GameObject& o = w->gameObject();
-    p -= o.transformPoint(w->center) - o.transformPoint(wheelCenter_[i]);
     vis->setPositionAndRotation(p, q);
   }
 }

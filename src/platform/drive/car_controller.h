@@ -86,7 +86,6 @@ class CarController : public Component {
   void start() override;
   void fixedUpdate() override;
   void lateUpdate() override;
-  void onDisable() override;
 
  private:
   DriveInput readPlayer() const;
@@ -95,7 +94,7 @@ class CarController : public Component {
   void applyWheels();
   void applySteering(float dt);
   void applyAero();
-  void leadWheels(float dt);
+  void setWheelSteer();
   float roadRpm() const;
 
   EngineModel engineModel_;
@@ -103,7 +102,6 @@ class CarController : public Component {
   Rigidbody* body_ = nullptr;
   DriveInputSource* source_ = nullptr;
   DriveInput input_;
-  Vec3 wheelCenter_[4]{};  // each wheel collider's own centre setting, kept at start
   float forwardSpeed_ = 0;
   float rpm_ = 900;
   float throttle_ = 0;

@@ -2,35 +2,43 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include <imgui.h>
 
+#include "platform/core/engine.h"
 #include "platform/drive/car_controller.h"
 #include "platform/input/input.h"
 #include "platform/ui/draw.h"
-#include "platform/ui/gui.h"
 
 namespace nm {
 
 namespace {
 DriveInput current;
 
-// Pointers that are down now: the mouse's left button and every touch.
-void pointersDown(std::vector<Vec2>& out) {
-  out.clear();
-  Input* in = Input::current();
-  if (!in) return;
-  if (in->getMouseButton(0)) out.push_back(in->mousePosition());
-  for (const Touch& t : in->touches())
-    if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) out.push_back(t.position);
+struct Pointer {
+  int64_t id;  // -1 the mouse, else a touch id
+  Vec2 pos;
+  bool began;
+};
+
+// Pointers that are down now: the mouse's left button and every touch. At most a handful.
+int pointersDown(const Input& in, Pointer (&out)[8]) {
+  int n = 0;
+  if (in.getMouseButton(0)) out[n++] = {-1, in.mousePosition(), in.getMouseButtonDown(0)};
+  for (const Touch& t : in.touches())
+    if (n < 8 && t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled)
+      out[n++] = {t.id, t.position, t.phase == TouchPhase::Began};
+  return n;
 }
 
-bool held(const Rect& r, const std::vector<Vec2>& pointers) {
-  for (Vec2 p : pointers)
-    if (r.contains(p)) return true;
+bool held(const Rect& r, const Pointer* p, int n) {
+  for (int i = 0; i < n; ++i)
+    if (r.contains(p[i].pos)) return true;
   return false;
 }
+
+// Degrees clockwise from straight up, as a wheel turns on screen (y down).
+float angleAround(Vec2 centre, Vec2 p) { return std::atan2(p.x - centre.x, centre.y - p.y) * kRadToDeg; }
 
 void pad(ImDrawList* dl, const Rect& r, const char* text, bool down, Color tint) {
   const Color fill = down ? Color{tint.r, tint.g, tint.b, 0.75f} : Color{0.05f, 0.06f, 0.08f, 0.45f};
@@ -38,7 +46,7 @@ void pad(ImDrawList* dl, const Rect& r, const char* text, bool down, Color tint)
   dl->AddRect({r.x, r.y}, {r.x + r.width, r.y + r.height}, ui::toImColor({1, 1, 1, down ? 0.9f : 0.5f}),
               r.height * 0.22f, 0, 2.0f);
   ui::TextStyle s;
-  s.pixelSize = std::max(14.0f, r.height * 0.36f);
+  s.pixelSize = std::max(14.0f, std::min(r.width, r.height) * 0.32f);
   s.alignment = ui::TextAnchor::MiddleCenter;
   s.wrap = false;
   ui::drawText(dl, r, text, s);
@@ -48,95 +56,122 @@ void pad(ImDrawList* dl, const Rect& r, const char* text, bool down, Color tint)
 DriveInput MobileControls::state() { return current; }
 void MobileControls::setState(const DriveInput& s) { current = s; }
 
-void MobileControls::onDisable() { current = DriveInput{}; }
-
-void MobileControls::onGUI() {
-  if (!visible) {
-    current = DriveInput{};
-    return;
-  }
-  const Vec2 screen = gui::screenSize();
-  const float unit = std::clamp(std::min(screen.x, screen.y) * 0.16f, 48.0f, 160.0f);
+MobileControls::Layout MobileControls::layout(Vec2 screen) {
+  Layout l;
+  const float unit = std::clamp(std::min(screen.x, screen.y) * 0.17f, 48.0f, 170.0f);
   const float margin = unit * 0.3f;
   const float bottom = screen.y - margin;
-  static std::vector<Vec2> pointers;
-  pointersDown(pointers);
-  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  l.gas = {screen.x - margin - unit, bottom - unit * 1.6f, unit, unit * 1.6f};
+  l.brake = {l.gas.x - margin - unit, bottom - unit, unit, unit};
+  l.handbrake = {l.brake.x, l.brake.y - margin - unit * 0.6f, unit, unit * 0.6f};
+  l.left = {margin, bottom - unit, unit * 1.1f, unit};
+  l.right = {margin * 2 + unit * 1.1f, bottom - unit, unit * 1.1f, unit};
+  l.wheelRadius = unit * 1.0f;
+  l.wheelCentre = {margin + l.wheelRadius, bottom - l.wheelRadius};
+  l.tiltGauge = {margin, bottom - unit * 0.3f, unit * 2.4f, unit * 0.3f};
+  return l;
+}
 
-  DriveInput in;
+void MobileControls::onDisable() {
+  current = DriveInput{};
+  wheelPointer_ = kNoPointer;
+}
+
+void MobileControls::update() {
+  if (!visible) {
+    current = DriveInput{};
+    wheelPointer_ = kNoPointer;
+    return;
+  }
+  const Input& in = input();
+  const Layout l = layout({static_cast<float>(engine().screenWidth()), static_cast<float>(engine().screenHeight())});
+  Pointer p[8];
+  const int n = pointersDown(in, p);
+
+  DriveInput wish;
+  down_[0] = held(l.gas, p, n);
+  down_[1] = held(l.brake, p, n);
+  down_[2] = held(l.handbrake, p, n);
+  wish.vertical = (down_[0] ? 1.0f : 0.0f) - (down_[1] ? 1.0f : 0.0f);
+  wish.handbrake = down_[2] ? 1.0f : 0.0f;
+  down_[3] = down_[4] = false;
+
   const int mode = CarController::mobileInputMode;
-  // Pedals on the right for every mode.
-  const Rect gas{screen.x - margin - unit, bottom - unit * 1.6f, unit, unit * 1.6f};
-  const Rect brakeRect{gas.x - margin - unit, bottom - unit, unit, unit};
-  const Rect handbrakeRect{brakeRect.x, brakeRect.y - margin - unit * 0.6f, unit, unit * 0.6f};
-  const bool gasDown = held(gas, pointers), brakeDown = held(brakeRect, pointers);
-  in.vertical = (gasDown ? 1.0f : 0.0f) - (brakeDown ? 1.0f : 0.0f);
-  in.handbrake = held(handbrakeRect, pointers) ? 1.0f : 0.0f;
-  pad(dl, gas, "GAS", gasDown, {0.2f, 0.8f, 0.3f, 1});
-  pad(dl, brakeRect, "BRAKE", brakeDown, {0.9f, 0.25f, 0.2f, 1});
-  pad(dl, handbrakeRect, "HAND", in.handbrake > 0, {0.95f, 0.7f, 0.1f, 1});
-
-  if (mode == 0) {
-    const Rect left{margin, bottom - unit, unit, unit};
-    const Rect right{margin * 2 + unit, bottom - unit, unit, unit};
-    const bool l = held(left, pointers), r = held(right, pointers);
-    in.steer = (r ? 1.0f : 0.0f) - (l ? 1.0f : 0.0f);
-    pad(dl, left, "<", l, {0.3f, 0.6f, 1, 1});
-    pad(dl, right, ">", r, {0.3f, 0.6f, 1, 1});
-  } else if (mode == 1) {
-    // Tilt: the device's sideways lean, full lock at 30 degrees.
-    if (Input* input = Input::current()) {
-      const float lean = input->acceleration().x;
-      in.steer = std::clamp(lean / 0.5f, -1.0f, 1.0f);
+  if (mode == 1) {
+    // Leaning the device to the right steers right; full lock at tiltFullLockDegrees.
+    const float full = std::sin(std::clamp(tiltFullLockDegrees, 1.0f, 89.0f) * kDegToRad);
+    wish.steer = std::clamp(in.acceleration().x / full, -1.0f, 1.0f);
+  } else if (mode == 2) {
+    const Pointer* grip = nullptr;
+    for (int i = 0; i < n; ++i)
+      if (p[i].id == wheelPointer_) grip = &p[i];
+    if (!grip) {
+      wheelPointer_ = kNoPointer;
+      // A new touch on the wheel (or near its rim) takes hold of it.
+      for (int i = 0; i < n && !grip; ++i)
+        if (p[i].began && glm::distance(p[i].pos, l.wheelCentre) < l.wheelRadius * 1.25f) {
+          grip = &p[i];
+          wheelPointer_ = p[i].id;
+          grabAngle_ = angleAround(l.wheelCentre, p[i].pos);
+        }
     }
-    const Rect bar{margin, bottom - unit * 0.25f, unit * 2.2f, unit * 0.25f};
-    ui::drawRect(dl, bar, ui::toImColor({0.05f, 0.06f, 0.08f, 0.45f}), 6);
-    const float x = bar.x + bar.width * (0.5f + 0.5f * in.steer);
-    dl->AddCircleFilled({x, bar.y + bar.height * 0.5f}, bar.height * 0.9f, ui::toImColor({0.3f, 0.6f, 1, 0.9f}));
-  } else {
-    // A wheel turned by dragging around its centre.
-    const float radius = unit * 0.95f;
-    const Vec2 centre{margin + radius, bottom - radius};
-    Input* input = Input::current();
-    Vec2 p{0};
-    bool pointerOnWheel = false;
-    for (Vec2 q : pointers)
-      if (glm::distance(q, centre) < radius * 1.3f) {
-        p = q;
-        pointerOnWheel = true;
-        break;
+    const float half = std::max(1.0f, wheelSteerDegrees * 0.5f);
+    if (grip) {
+      // The wheel turns as far as the pointer goes round its centre, wherever the pointer is.
+      if (glm::distance(grip->pos, l.wheelCentre) > l.wheelRadius * 0.15f) {
+        const float a = angleAround(l.wheelCentre, grip->pos);
+        float d = a - grabAngle_;
+        if (d > 180) d -= 360;
+        if (d < -180) d += 360;
+        wheelAngle_ = std::clamp(wheelAngle_ + d, -half, half);
+        grabAngle_ = a;
       }
-    if (pointerOnWheel && input) {
-      const float angle = std::atan2(p.x - centre.x, centre.y - p.y) * kRadToDeg;
-      if (!dragging_) {
-        dragging_ = true;
-        dragStartAngle_ = angle;
-        wheelAtDragStart_ = wheelAngle_;
-      }
-      float d = angle - dragStartAngle_;
-      if (d > 180) d -= 360;
-      if (d < -180) d += 360;
-      wheelAngle_ = std::clamp(wheelAtDragStart_ + d, -wheelSteerDegrees * 0.5f, wheelSteerDegrees * 0.5f);
     } else {
-      dragging_ = false;
-      // Let go: the wheel returns to the centre.
-      const float back = 540.0f * ImGui::GetIO().DeltaTime;
+      // Let go: the wheel springs back to the centre.
+      const float back = 600.0f * engine().clock().unscaledDeltaTime();
       wheelAngle_ = std::abs(wheelAngle_) <= back ? 0.0f : wheelAngle_ - std::copysign(back, wheelAngle_);
     }
-    in.steer = std::clamp(wheelAngle_ / (wheelSteerDegrees * 0.5f), -1.0f, 1.0f);
-    const unsigned rim = ui::toImColor({1, 1, 1, dragging_ ? 0.9f : 0.6f});
-    dl->AddCircleFilled({centre.x, centre.y}, radius, ui::toImColor({0.05f, 0.06f, 0.08f, 0.4f}), 48);
-    dl->AddCircle({centre.x, centre.y}, radius, rim, 48, radius * 0.14f);
+    wish.steer = std::clamp(wheelAngle_ / half, -1.0f, 1.0f);
+  } else {
+    down_[3] = held(l.left, p, n);
+    down_[4] = held(l.right, p, n);
+    wish.steer = (down_[4] ? 1.0f : 0.0f) - (down_[3] ? 1.0f : 0.0f);
+  }
+  if (mode != 2) wheelPointer_ = kNoPointer;
+  current = wish;
+}
+
+void MobileControls::onGUI() {
+  if (!visible || !ImGui::GetCurrentContext()) return;  // no UI (a headless run without one)
+  const Layout l = layout({static_cast<float>(engine().screenWidth()), static_cast<float>(engine().screenHeight())});
+  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  pad(dl, l.gas, "GAS", down_[0], {0.2f, 0.8f, 0.3f, 1});
+  pad(dl, l.brake, "BRAKE", down_[1], {0.9f, 0.25f, 0.2f, 1});
+  pad(dl, l.handbrake, "HAND", down_[2], {0.95f, 0.7f, 0.1f, 1});
+  const int mode = CarController::mobileInputMode;
+  if (mode == 1) {
+    const Rect& bar = l.tiltGauge;
+    ui::drawRect(dl, bar, ui::toImColor({0.05f, 0.06f, 0.08f, 0.45f}), bar.height * 0.5f);
+    const float x = bar.x + bar.width * (0.5f + 0.5f * current.steer);
+    dl->AddCircleFilled({x, bar.y + bar.height * 0.5f}, bar.height * 0.8f, ui::toImColor({0.3f, 0.6f, 1, 0.9f}));
+  } else if (mode == 2) {
+    const Vec2 c = l.wheelCentre;
+    const float r = l.wheelRadius;
+    const bool gripped = wheelPointer_ != kNoPointer;
+    const unsigned rim = ui::toImColor({1, 1, 1, gripped ? 0.9f : 0.6f});
+    dl->AddCircleFilled({c.x, c.y}, r, ui::toImColor({0.05f, 0.06f, 0.08f, 0.4f}), 48);
+    dl->AddCircle({c.x, c.y}, r * 0.93f, rim, 48, r * 0.14f);
     for (int spoke = 0; spoke < 3; ++spoke) {
-      const float a = (wheelAngle_ + 90.0f + spoke * 120.0f) * kDegToRad;
-      dl->AddLine({centre.x, centre.y}, {centre.x + std::cos(a) * radius, centre.y + std::sin(a) * radius}, rim,
-                  radius * 0.1f);
+      const float a = (wheelAngle_ + 90.0f + static_cast<float>(spoke) * 120.0f) * kDegToRad;
+      dl->AddLine({c.x, c.y}, {c.x + std::cos(a) * r * 0.9f, c.y + std::sin(a) * r * 0.9f}, rim, r * 0.1f);
     }
     const float top = (wheelAngle_ - 90.0f) * kDegToRad;
-    dl->AddCircleFilled({centre.x + std::cos(top) * radius, centre.y + std::sin(top) * radius}, radius * 0.12f,
+    dl->AddCircleFilled({c.x + std::cos(top) * r * 0.93f, c.y + std::sin(top) * r * 0.93f}, r * 0.12f,
                         ui::toImColor({0.95f, 0.3f, 0.2f, 1}));
+  } else {
+    pad(dl, l.left, "<", down_[3], {0.3f, 0.6f, 1, 1});
+    pad(dl, l.right, ">", down_[4], {0.3f, 0.6f, 1, 1});
   }
-  current = in;
 }
 
 }  // namespace nm

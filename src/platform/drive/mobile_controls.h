@@ -1,30 +1,50 @@
 #pragma once
-// The on-screen controls of phones, drawn over the game by the car package: mode 0 left, right,
-// throttle and brake buttons; mode 1 tilt steering with throttle and brake buttons; mode 2 a
-// steering wheel turned by dragging, with throttle and brake buttons. They answer mouse and touch
-// alike. The car controller adds their state to the keys.
+// The on-screen controls of the car, drawn over the game: in every mode a throttle pedal, a brake
+// pedal and a handbrake button on the right; on the left, by CarController::mobileInputMode,
+// 0 left and right buttons, 1 nothing but a tilt gauge (steering by leaning the device; on a
+// desktop the tilt is emulated from a gamepad stick or the tilt keys), 2 a steering wheel turned
+// by dragging it round. Mouse and touch work alike, several touches at once.
+//
+// The controls read the pointers in the per-frame step (so they work in headless runs too) and
+// draw in the GUI pass. Their wish is shared: the car controller adds it to the keys.
+#include <cstdint>
+
 #include "platform/core/component.h"
+#include "platform/core/math.h"
 #include "platform/drive/drive_input.h"
 
 namespace nm {
 
 class MobileControls : public Component {
  public:
-  bool visible = true;
-  float wheelSteerDegrees = 270;  // wheel turn for full lock in mode 2
+  bool visible = true;            // hidden controls neither draw nor steer
+  float wheelSteerDegrees = 270;  // mode 2: wheel turn from full left to full right
+  float tiltFullLockDegrees = 25; // mode 1: device roll for full lock
+
+  // Where the controls sit on a screen of this size (pixels, origin top left).
+  struct Layout {
+    Rect gas, brake, handbrake, left, right;
+    Vec2 wheelCentre{0};
+    float wheelRadius = 0;
+    Rect tiltGauge;
+  };
+  static Layout layout(Vec2 screen);
 
   // What the controls ask for in this frame.
   static DriveInput state();
   static void setState(const DriveInput& s);
+  float wheelAngle() const { return wheelAngle_; }
 
+  void update() override;
   void onGUI() override;
   void onDisable() override;
 
  private:
-  float wheelAngle_ = 0;      // degrees, mode 2
-  bool dragging_ = false;
-  float dragStartAngle_ = 0;  // of the pointer around the wheel's centre
-  float wheelAtDragStart_ = 0;
+  static constexpr int64_t kNoPointer = INT64_MIN;
+  float wheelAngle_ = 0;           // degrees, mode 2, positive clockwise (right)
+  int64_t wheelPointer_ = kNoPointer;  // the pointer turning the wheel: -1 the mouse, else a touch id
+  float grabAngle_ = 0;            // of that pointer around the wheel's centre, last frame
+  bool down_[5] = {};              // gas, brake, handbrake, left, right: for drawing
 };
 
 }  // namespace nm

@@ -182,13 +182,16 @@ void registerDriveTypes() {
       .field("groundClearance", &ChaseCamera::groundClearance);
   registerComponent<MobileControls>("MobileControls")
       .field("visible", &MobileControls::visible)
-      .field("wheelSteerDegrees", &MobileControls::wheelSteerDegrees);
+      .field("wheelSteerDegrees", &MobileControls::wheelSteerDegrees)
+      .field("tiltFullLockDegrees", &MobileControls::tiltFullLockDegrees);
   registerComponent<Autopilot>("Autopilot")
       .field("targetSpeedKPH", &Autopilot::targetSpeedKPH)
       .field("laneCenters", &Autopilot::laneCenters)
       .field("roadCenterX", &Autopilot::roadCenterX)
       .field("lookAheadSeconds", &Autopilot::lookAheadSeconds)
-      .field("minLookAhead", &Autopilot::minLookAhead);
+      .field("minLookAhead", &Autopilot::minLookAhead)
+      .field("followSeconds", &Autopilot::followSeconds)
+      .field("laneChangeCooldown", &Autopilot::laneChangeCooldown);
 }
 
 }  // namespace nm

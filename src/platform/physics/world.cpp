@@ -672,9 +672,12 @@ void PhysicsWorld::physicsStep(float dt) {
   w.syncStructure();
   w.syncPoses();
   if (dt > 0) w.world.stepSimulation(dt, 0, dt);
-  w.stepWheels(dt);
   w.trapezoidFreeBodies(dt);
   w.writeBack();
+  // The wheels cast from the poses the step has just given the bodies (cast from the poses before
+  // it, every contact would trail its wheel by a step's travel), and their forces go into the
+  // next step.
+  w.stepWheels(dt);
   w.findOverlaps();
   w.findContacts();
   w.dispatch();

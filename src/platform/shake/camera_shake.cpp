@@ -24,14 +24,12 @@ CameraShake* CameraShake::current() { return active; }
 void CameraShake::install(Engine& e) { e.addSystem(std::make_unique<CameraShake>()); }
 
 void CameraShake::shake() {
+  // The first shake of an engine that has no shake system yet adds one.
+  if (!active && Engine::hasCurrent()) install(engine());
   if (active) active->add(ShakeSettings{});
 }
 
-void CameraShake::add(const ShakeSettings& s) {
-  // A fixed spread of phases, so stacked shakes don't cancel and runs stay repeatable.
-  const float phase = static_cast<float>(count_++) * 2.39996f;
-  shakes_.push_back({s, engine().clock().time(), phase});
-}
+void CameraShake::add(const ShakeSettings& s) { shakes_.push_back({s, engine().clock().time()}); }
 
 void CameraShake::offsetAt(double time, Vec3& pos, Vec3& euler) const {
   pos = Vec3(0);
@@ -39,8 +37,11 @@ void CameraShake::offsetAt(double time, Vec3& pos, Vec3& euler) const {
   for (const Shake& k : shakes_) {
     const float t = static_cast<float>(time - k.start);
     if (t < 0 || t >= k.s.duration) continue;
-    const float fade = (1.0f - t / k.s.duration) * (1.0f - t / k.s.duration);
-    const float w = 2.0f * 3.14159265f * k.s.frequency * t + k.phase;
+    const float left = 1.0f - t / k.s.duration;
+    const float fade = left * left;
+    // One wobble pattern on the game clock for every shake: shakes at the same frequency add up
+    // in step, so stacking always shakes harder and never cancels out.
+    const float w = static_cast<float>(std::fmod(time * k.s.frequency, 1000.0) * 2.0 * 3.14159265358979);
     pos += Vec3(std::sin(w), std::sin(w * 1.31f + 1.7f), std::sin(w * 0.77f + 0.4f) * 0.3f) * (k.s.amplitude * fade);
     euler += Vec3(std::sin(w * 1.13f + 2.1f), 0, std::sin(w * 0.91f + 0.9f)) * (k.s.rotationDegrees * fade);
   }

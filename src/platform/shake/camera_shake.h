@@ -1,6 +1,7 @@
 #pragma once
 // Camera shake: one call shakes the active camera (the main camera) with a short decaying
-// shake. Shakes stack: each adds its own decaying offset. The offset is applied just before
+// shake. Shakes stack: each adds its own decaying share to one wobble, so two at once shake
+// twice as hard. The offset is applied just before
 // rendering and taken off again after the frame, so whatever moves the camera (a chase camera)
 // never sees it.
 #include <vector>
@@ -29,7 +30,9 @@ class CameraShake : public System {
   void render() override;
   void endFrame() override;
 
-  // Shakes the active camera with the default settings.
+  // Shakes the main camera (Camera::main()) with the default settings, from now on for
+  // ShakeSettings::duration seconds of game time. Adds the system to the current engine when it
+  // has none. Main thread.
   static void shake();
   void add(const ShakeSettings& s);
   // The offset the active shakes give at a game time (for tests and drawing).
@@ -43,14 +46,12 @@ class CameraShake : public System {
  private:
   struct Shake {
     ShakeSettings s;
-    double start;
-    float phase;
+    double start;  // game clock
   };
   std::vector<Shake> shakes_;
   Ref<GameObject> shaken_;
   Vec3 savedPos_{0};
   Quat savedRot_{1, 0, 0, 0};
-  uint32_t count_ = 0;
 };
 
 }  // namespace nm
