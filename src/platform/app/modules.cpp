@@ -84,15 +84,22 @@ void configurePhysics(PhysicsWorld& world, const JsonContent& content) {
   }
 }
 
-// Drives the player's car with the autopilot from its first frame (--autopilot).
+// Drives the player's car with the autopilot (--autopilot): looks for it after each scene load
+// until it has been found (the run makes the car in its creation step).
 class AutopilotStarter : public System {
  public:
+  void onSceneActivated(int) override { pending_ = true; }
   void beginFrame() override {
-    engine().visitActive([](GameObject& o) {
-      if (o.getComponent<CarController>() && o.compareTag("Car") && !o.getComponent<Autopilot>())
-        o.addComponent<Autopilot>();
+    if (!pending_) return;
+    engine().visitActive([this](GameObject& o) {
+      if (!pending_ || !o.compareTag("Car") || !o.getComponent<CarController>()) return;
+      if (!o.getComponent<Autopilot>()) o.addComponent<Autopilot>();
+      pending_ = false;
     });
   }
+
+ private:
+  bool pending_ = true;
 };
 
 // Measures the physics steps of a frame for the developer overlay: one instance runs just before
