@@ -1,5 +1,6 @@
 #pragma once
 // The heads-up and game-over texts of a run.
+#include <cstddef>
 #include <string>
 
 namespace nm::run {
@@ -15,6 +16,12 @@ std::string generalText(double value);
 // "Distance: " and the distance in kilometres: the metres rounded to whole metres with halves to
 // the even neighbour, then divided by 1000. 1234 m gives "Distance: 1.234".
 std::string distanceText(float metres);
+
+// The same texts written into a caller's buffer (per-frame code keeps its strings' storage):
+// each answers the length written, without the terminating zero, cut to fit `size`.
+size_t formatClock(double seconds, char* out, size_t size);
+size_t formatGeneral(double value, char* out, size_t size);
+size_t formatDistance(float metres, char* out, size_t size);
 
 // Rounds to the nearest whole number, halves to the even neighbour (2.5 gives 2, 3.5 gives 4).
 double roundHalfEven(double v);
