@@ -37,10 +37,7 @@
 
 #include "ads/register_ads.h"
 #include "audio/register_game_audio.h"
-#if __has_include("run/register_run.h")
 #include "run/register_run.h"
-#define NEARMISS_HAVE_RUN 1
-#endif
 #include "vehicle/register_vehicle.h"
 
 namespace nm {
@@ -58,9 +55,7 @@ void registerAllTypes() {
   registerAdsTypes();
   registerGameAudioTypes();
   registerVehicleTypes();
-#ifdef NEARMISS_HAVE_RUN
   registerRunTypes();
-#endif
 }
 
 namespace {

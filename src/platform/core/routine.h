@@ -13,6 +13,7 @@
 // A routine runs up to its first co_await inside startRoutine. It stops when it returns, when its
 // component is destroyed, or when the component's object is deactivated.
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <utility>
 
@@ -23,9 +24,18 @@ struct WaitForSeconds {
 };
 struct NextFrame {};
 
+// Coroutine frames come from a small pool of recycled blocks, so that starting a routine in the
+// middle of a run (a reward label shown for a second) allocates nothing once the game has warmed
+// up. Main thread only, like everything that starts routines.
+void* allocateRoutineFrame(std::size_t size);
+void freeRoutineFrame(void* p, std::size_t size) noexcept;
+
 class Routine {
  public:
   struct promise_type {
+    static void* operator new(std::size_t size) { return allocateRoutineFrame(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { freeRoutineFrame(p, size); }
+
     // Game-clock time at which the routine may resume; below 0 means "next frame".
     double wakeAt = -1;
     bool wantsTime = false;
