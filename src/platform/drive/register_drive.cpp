@@ -28,7 +28,7 @@ struct FieldCodec<EngineSettings> {
         err = FieldCodec<std::vector<Vec2>>::read(pts, *it, ctx);
         if (err.empty() && pts.size() < 2) err = "a torque curve needs at least two points";
         for (size_t i = 1; err.empty() && i < pts.size(); ++i)
-          if (pts[i].x <= pts[i - 1].x) err = "/" + std::to_string(i) + ": the curve's rpm must rise";
+          if (pts[i].x <= pts[i - 1].x) err = std::string("/").append(std::to_string(i)).append(": the curve's rpm must rise");
         if (err.empty()) {
           e.curve.clear();
           for (Vec2 p : pts) e.curve.push_back({p.x, p.y});
