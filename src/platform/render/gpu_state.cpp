@@ -185,4 +185,14 @@ void GpuState::setMaterial(const ShaderPass& pass, const Shader& shader, const M
   glActiveTexture(GL_TEXTURE0);
 }
 
+void setStreamedVertexLayout() {
+  const int sizes[4] = {3, 3, 2, 4};
+  size_t offset = 0;
+  for (GLuint a = 0; a < 4; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, 12 * sizeof(float), reinterpret_cast<void*>(offset));
+    offset += sizes[a] * sizeof(float);
+  }
+}
+
 }  // namespace nm

@@ -47,4 +47,8 @@ class GpuState {
 // Applies a pass's fixed-function state unconditionally.
 void applyPassState(const PassState& s, bool mirrored);
 
+// The vertex layout of streamed quads and particles: 12 floats a vertex (position 3, normal 3,
+// uv 2, colour 4) in attributes 0 to 3 of the bound vertex array and buffer.
+void setStreamedVertexLayout();
+
 }  // namespace nm

@@ -60,13 +60,7 @@ RenderSystem::RenderSystem(GlContext& context) : context_(context), shadow_(std:
   glBindVertexArray(particleVao_);
   glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, particleIbo_);
-  const int sizes[4] = {3, 3, 2, 4};
-  size_t offset = 0;
-  for (GLuint a = 0; a < 4; ++a) {
-    glEnableVertexAttribArray(a);
-    glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, 12 * sizeof(float), reinterpret_cast<void*>(offset));
-    offset += sizes[a] * sizeof(float);
-  }
+  setStreamedVertexLayout();
   glBindVertexArray(0);
   quad_ = std::make_shared<Mesh>();
   quad_->positions = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
