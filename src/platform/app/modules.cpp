@@ -271,7 +271,7 @@ std::string buildPlatform(Engine& engine, const RunOptions& o, Platform& out) {
   };
 
   if (window) {
-    out.pollEvents = [window, input, ui] {
+    out.pollEvents = [window, input] {
       return window->pollEvents([&](const SDL_Event& e) {
         if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) window->toggleFullscreen();
         input->handleSdlEvent(e);
