@@ -77,6 +77,10 @@ void MobileControls::onDisable() {
   wheelPointer_ = kNoPointer;
 }
 
+void MobileControls::start() {
+  if (startMode >= 0 && startMode <= 2) CarController::mobileInputMode = startMode;
+}
+
 void MobileControls::update() {
   if (!visible) {
     current = DriveInput{};

@@ -20,6 +20,9 @@ class MobileControls : public Component {
   bool visible = true;            // hidden controls neither draw nor steer
   float wheelSteerDegrees = 270;  // mode 2: wheel turn from full left to full right
   float tiltFullLockDegrees = 25; // mode 1: device roll for full lock
+  // A scene may fix the steering mode (0 buttons, 1 tilt, 2 wheel) when the controls start;
+  // -1 keeps the global mode that the options chose.
+  int startMode = -1;
 
   // Where the controls sit on a screen of this size (pixels, origin top left).
   struct Layout {
@@ -35,6 +38,7 @@ class MobileControls : public Component {
   static void setState(const DriveInput& s);
   float wheelAngle() const { return wheelAngle_; }
 
+  void start() override;
   void update() override;
   void onGUI() override;
   void onDisable() override;

@@ -183,7 +183,8 @@ void registerDriveTypes() {
   registerComponent<MobileControls>("MobileControls")
       .field("visible", &MobileControls::visible)
       .field("wheelSteerDegrees", &MobileControls::wheelSteerDegrees)
-      .field("tiltFullLockDegrees", &MobileControls::tiltFullLockDegrees);
+      .field("tiltFullLockDegrees", &MobileControls::tiltFullLockDegrees)
+      .field("startMode", &MobileControls::startMode);
   registerComponent<Autopilot>("Autopilot")
       .field("targetSpeedKPH", &Autopilot::targetSpeedKPH)
       .field("laneCenters", &Autopilot::laneCenters)
