@@ -236,15 +236,16 @@ std::string buildPlatform(Engine& engine, const RunOptions& o, Platform& out) {
   ui::DevOverlay& overlay = ui->overlay();
   overlay.addTiming("frame (real)", [&engine] { return engine.clock().unscaledDeltaTime() * 1000.0; });
   if (renderer) {
-    overlay.addTiming("render CPU", [renderer] { return renderer->stats().cpuFrameMs; });
-    overlay.addTiming("draw calls", [renderer] { return static_cast<double>(renderer->stats().drawCalls); });
+    overlay.addTiming("render CPU", [renderer] { return renderer->lastFrameStats().cpuFrameMs; });
+    overlay.addCounter("draw calls", [renderer] { return static_cast<double>(renderer->lastFrameStats().drawCalls); });
+    overlay.addCounter("triangles", [renderer] { return static_cast<double>(renderer->lastFrameStats().triangles); });
   }
   auto physicsTime = std::make_shared<PhysicsTimer::Shared>();
   engine.addSystem(std::make_unique<PhysicsTimer>(physicsTime, true));
   engine.addSystem(std::make_unique<PhysicsTimer>(physicsTime, false));
-  overlay.addTiming("physics (ms per frame)", [physicsTime] { return physicsTime->lastFrameMs; });
-  overlay.addTiming("physics steps", [physicsTime] { return static_cast<double>(physicsTime->lastSteps); });
-  overlay.addTiming("awake bodies", [&world] { return static_cast<double>(world.stats().awakeBodies); });
+  overlay.addTiming("physics", [physicsTime] { return physicsTime->lastFrameMs; });
+  overlay.addCounter("physics steps", [physicsTime] { return static_cast<double>(physicsTime->lastSteps); });
+  overlay.addCounter("awake bodies", [&world] { return static_cast<double>(world.stats().awakeBodies); });
   // The developer overlay never shows in a picture.
   if (!o.screenshot.empty()) ui->overlay().setSuppressed(true);
   if (o.autopilot) engine.addSystem(std::make_unique<AutopilotStarter>());

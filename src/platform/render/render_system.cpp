@@ -156,6 +156,7 @@ void RenderSystem::bindTarget(const RenderTarget& t, const Rect& vp) {
 void RenderSystem::render() {
   if (paused_) return;
   const auto t0 = std::chrono::steady_clock::now();
+  lastStats_ = stats_;
   stats_ = {};
   ++frame_;
   inFrame_ = true;

@@ -49,6 +49,8 @@ class RenderSystem : public System {
   void setQualityTable(std::vector<RenderQuality> table);
   const RenderQuality& quality() const { return quality_; }
   const RenderStats& stats() const { return stats_; }
+  // The statistics of the last finished frame (stats() is the frame being drawn while it draws).
+  const RenderStats& lastFrameStats() const { return lastStats_; }
   void setMeasureGpu(bool on) { measureGpu_ = on; }
   // Skips drawing (a minimised window); frames still advance.
   void setPaused(bool on) { paused_ = on; }
@@ -105,6 +107,7 @@ class RenderSystem : public System {
   std::vector<RenderQuality> table_;
   RenderQuality quality_;
   RenderStats stats_;
+  RenderStats lastStats_;
   bool measureGpu_ = false;
   bool paused_ = false;
   bool inFrame_ = false;

@@ -73,8 +73,12 @@ std::string editField(Component& c, const FieldInfo& f) {
 
 }  // namespace
 
+void DevOverlay::addCounter(std::string name, std::function<double()> value) {
+  timings_.push_back({std::move(name), std::move(value), true});
+}
+
 void DevOverlay::addTiming(std::string name, std::function<double()> ms) {
-  timings_.push_back({std::move(name), std::move(ms)});
+  timings_.push_back({std::move(name), std::move(ms), false});
 }
 
 void DevOverlay::recordFrame(float frameSeconds, double stepsMs) {
@@ -108,7 +112,13 @@ void DevOverlay::drawStats(Engine& engine) {
     ImGui::PlotLines("##frames", frameMs_, kHistory, historyPos_, nullptr, 0, std::max(40.0f, avg * 2),
                      ImVec2(-1, 40));
     ImGui::Text("input to render: %.2f ms", stepsMs_);
-    for (auto& t : timings_) ImGui::Text("%s: %.2f ms", t.name.c_str(), t.ms ? t.ms() : 0.0);
+    for (auto& t : timings_) {
+      const double v = t.ms ? t.ms() : 0.0;
+      if (t.count)
+        ImGui::Text("%s: %.0f", t.name.c_str(), v);
+      else
+        ImGui::Text("%s: %.2f ms", t.name.c_str(), v);
+    }
     ImGui::Text("game clock %.2f s, frame %llu", engine.clock().time(),
                 static_cast<unsigned long long>(engine.clock().frameCount()));
     float scale = engine.clock().timeScale();

@@ -31,6 +31,8 @@ class DevOverlay {
   void setStore(const Store* store) { store_ = store; }
   // A named timing in milliseconds, read once per frame while shown (physics, rendering...).
   void addTiming(std::string name, std::function<double()> milliseconds);
+  // A named count (draw calls, awake bodies), read likewise.
+  void addCounter(std::string name, std::function<double()> value);
 
   // Records this frame's figures (always, so the history is ready when the overlay opens).
   void recordFrame(float frameSeconds, double stepsMilliseconds);
@@ -50,6 +52,7 @@ class DevOverlay {
   struct Timing {
     std::string name;
     std::function<double()> ms;
+    bool count = false;  // a plain number, not milliseconds
   };
   bool visible_ = false;
   bool suppressed_ = false;
