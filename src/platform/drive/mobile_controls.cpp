@@ -81,8 +81,17 @@ void MobileControls::start() {
   if (startMode >= 0 && startMode <= 2) CarController::mobileInputMode = startMode;
 }
 
+bool MobileControls::shown() {
+  if (!visible) return false;
+  // Nothing to drive: a paused game (its panel is up) or a car that takes no input (dead).
+  if (engine().clock().timeScale() == 0) return false;
+  if (!car_) car_ = engine().findComponent<CarController>();
+  return car_ && car_->controlEnabled;
+}
+
 void MobileControls::update() {
-  if (!visible) {
+  showing_ = shown();
+  if (!showing_) {
     current = DriveInput{};
     wheelPointer_ = kNoPointer;
     return;
@@ -146,7 +155,7 @@ void MobileControls::update() {
 }
 
 void MobileControls::onGUI() {
-  if (!visible || !ImGui::GetCurrentContext()) return;  // no UI (a headless run without one)
+  if (!showing_ || !ImGui::GetCurrentContext()) return;  // no UI (a headless run without one)
   const Layout l = layout({static_cast<float>(engine().screenWidth()), static_cast<float>(engine().screenHeight())});
   ImDrawList* dl = ImGui::GetForegroundDrawList();
   pad(dl, l.gas, "GAS", down_[0], {0.2f, 0.8f, 0.3f, 1});

@@ -10,10 +10,13 @@
 #include <cstdint>
 
 #include "platform/core/component.h"
+#include "platform/core/handle.h"
 #include "platform/core/math.h"
 #include "platform/drive/drive_input.h"
 
 namespace nm {
+
+class CarController;
 
 class MobileControls : public Component {
  public:
@@ -40,10 +43,15 @@ class MobileControls : public Component {
 
   void start() override;
   void update() override;
+  // Whether the controls draw and steer in this frame.
+  bool showing() const { return showing_; }
   void onGUI() override;
   void onDisable() override;
 
  private:
+  bool shown();
+  Ref<CarController> car_;
+  bool showing_ = false;
   static constexpr int64_t kNoPointer = INT64_MIN;
   float wheelAngle_ = 0;           // degrees, mode 2, positive clockwise (right)
   int64_t wheelPointer_ = kNoPointer;  // the pointer turning the wheel: -1 the mouse, else a touch id

@@ -50,6 +50,25 @@ TEST_F(ControlsTest, EveryModeHasPedalsAndAHandbrakeForMouseAndTouch) {
   }
 }
 
+TEST_F(ControlsTest, HiddenWhilePausedAndWhenTheCarTakesNoInput) {
+  s.input->setMousePosition(centre(l.gas));
+  s.input->setMouseButton(0, true);
+  frames();
+  EXPECT_TRUE(controls->showing());
+  EXPECT_EQ(wish().vertical, 1);
+  s.engine.clock().setTimeScale(0);  // the pause panel is up
+  s.engine.frame(0.02);
+  EXPECT_FALSE(controls->showing());
+  EXPECT_EQ(wish().vertical, 0);
+  s.engine.clock().setTimeScale(1);
+  frames();
+  EXPECT_TRUE(controls->showing());
+  car->controlEnabled = false;  // a dead car
+  frames();
+  EXPECT_FALSE(controls->showing());
+  EXPECT_EQ(wish().vertical, 0);
+}
+
 TEST_F(ControlsTest, ButtonsSteerInModeZeroTogetherWithThePedal) {
   CarController::mobileInputMode = 0;
   s.input->touchDown(1, centre(l.right));
