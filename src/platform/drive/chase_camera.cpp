@@ -1,5 +1,6 @@
 #include "platform/drive/chase_camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/engine.h"
@@ -45,7 +46,9 @@ void ChaseCamera::place(float dt, bool snap) {
   const float headingBlend = snap ? 1.0f : 1.0f - std::exp(-rotationDamping * 0.6f * dt);
   heading_ = glm::normalize(glm::mix(heading_, fwd, headingBlend));
 
-  Vec3 want = carPos - heading_ * distance + Vec3(0, height, 0);
+  // A little further back at speed, so speed reads without losing the car in the picture.
+  const float speedFactor = std::clamp(car->speed() / std::max(1.0f, fovFullSpeedKPH), 0.0f, 1.0f);
+  Vec3 want = carPos - heading_ * (distance + speedPullBack * speedFactor) + Vec3(0, height, 0);
   // Never under the road: look down from above the wanted point.
   RaycastHit hit;
   const Vec3 from = want + Vec3(0, 20, 0);
@@ -54,7 +57,12 @@ void ChaseCamera::place(float dt, bool snap) {
     if (want.y < floorY) want.y = floorY;
   }
   const float posBlend = snap ? 1.0f : 1.0f - std::exp(-positionDamping * dt);
-  Vec3 pos = glm::mix(me.position(), want, posBlend);
+  // The camera rides along with the car's own motion and damps only the change of where it
+  // wants to be (turns, bumps): a plain damped follow would trail further behind the faster the
+  // car goes.
+  const Vec3 carried = snap ? want : me.position() + (carPos - lastCarPos_);
+  lastCarPos_ = carPos;
+  Vec3 pos = glm::mix(carried, want, posBlend);
   // Keep a floor under the damped position too: the damping may lag below it on a crest.
   if (pos.y < want.y - height * 0.5f) pos.y = want.y - height * 0.5f;
   me.setPosition(pos);

@@ -23,6 +23,7 @@ class ChaseCamera : public Component {
   float baseFieldOfView = 58;
   float maxFieldOfView = 74;
   float fovFullSpeedKPH = 220;
+  float speedPullBack = 1.5f;   // extra metres behind at fovFullSpeedKPH
   float groundClearance = 0.6f; // the camera stays this far above the road
   bool snapOnNewTarget = true;  // the first frame with a new target jumps straight behind it
 
@@ -35,6 +36,7 @@ class ChaseCamera : public Component {
  private:
   void place(float dt, bool snap);
   Vec3 heading_{0, 0, 1};
+  Vec3 lastCarPos_{0};
   CarController* followed_ = nullptr;
 };
 

@@ -179,6 +179,7 @@ void registerDriveTypes() {
       .field("baseFieldOfView", &ChaseCamera::baseFieldOfView)
       .field("maxFieldOfView", &ChaseCamera::maxFieldOfView)
       .field("fovFullSpeedKPH", &ChaseCamera::fovFullSpeedKPH)
+      .field("speedPullBack", &ChaseCamera::speedPullBack)
       .field("groundClearance", &ChaseCamera::groundClearance);
   registerComponent<MobileControls>("MobileControls")
       .field("visible", &MobileControls::visible)

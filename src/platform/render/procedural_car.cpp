@@ -1,5 +1,8 @@
-// Low-poly car bodies: a lower body and a glass cabin lofted from side outlines, bevelled at the
-// shoulders, with window frames, lights, grille, bumpers and dark wheel arches.
+// Low-poly car bodies lofted through cross-sections along the car. Each section is a half ring
+// (underside, sill, skirt, crease, shoulder, belt, roof edge, roof centre) whose heights follow
+// the variant's deck and roof lines and rise into wheel arches over the wheels; the sections are
+// joined by flat facets and the ends closed. Glass, lights, grille, plates, mirrors and spoilers
+// are laid just proud of the hull.
 #include <algorithm>
 #include <cmath>
 
@@ -12,70 +15,445 @@ namespace nm {
 namespace {
 
 enum Slot { Paint = 0, Glass = 1, Trim = 2, HeadLight = 3, TailLight = 4 };
+enum class Lamps { Wide, Tall, Slim, Square };
 
-// Outlines in fractions of length (z, from -0.5 rear to 0.5 front) and height (y, 0 ground to
-// 1 roof), clockwise as seen from the right: up the rear, over the top, down the front, back
-// along the bottom. The cabin outline's last edge (its base) is hidden in the body.
+// Lines in fractions of length (z, -0.5 rear to 0.5 front) and height (y, 0 ground to 1 roof).
 struct Shape {
-  std::vector<Vec2> body;
-  std::vector<Vec2> cabin;
-  float cabinBase, cabinRoof;  // half-widths as fractions of the width
+  std::vector<Vec2> deck;      // bonnet, belt and boot line, rear to front
+  float cabinRear, cabinFront; // where the cabin leaves and meets the deck
+  std::vector<Vec2> roof;      // roof points between them, rear to front
+  float roofHalf;              // roof edge half-width as a fraction of the half-width
+  float floor, sill, waist;    // underside, sill and body crease heights
+  float bumperRear, bumperFront; // heights the lower edge rises to at the ends
+  float windowRear, windowFront, bPillar; // side glass span; bPillar < -1 for none
   float wheelZ, wheelD;        // wheel centres at +-wheelZ x length; diameter as a fraction of height
-  float lightY0, lightY1;      // head and tail light band (fractions of height)
-  float window;                // side window size inside the cabin outline
-  bool cover;                  // a pickup's bed cover
+  Lamps head, tail;
+  bool wing;                   // a rear wing on the boot
+  bool roofSpoiler;            // a lip over the rear window
 };
 
 const Shape& shape(int variant) {
   static const Shape shapes[] = {
-      // 0 sedan
-      {{{-0.50f, 0.20f}, {-0.50f, 0.45f}, {-0.47f, 0.55f}, {-0.30f, 0.57f}, {0.26f, 0.55f}, {0.45f, 0.50f},
-        {0.50f, 0.42f}, {0.50f, 0.22f}, {0.44f, 0.14f}, {-0.44f, 0.14f}},
-       {{-0.31f, 0.555f}, {-0.17f, 0.92f}, {0.06f, 0.93f}, {0.28f, 0.545f}},
-       0.46f, 0.38f, 0.32f, 0.44f, 0.36f, 0.44f, 0.84f, false},
-      // 1 hatchback
-      {{{-0.50f, 0.20f}, {-0.50f, 0.50f}, {-0.47f, 0.56f}, {0.24f, 0.55f}, {0.45f, 0.50f}, {0.50f, 0.42f},
-        {0.50f, 0.22f}, {0.44f, 0.14f}, {-0.44f, 0.14f}},
-       {{-0.47f, 0.555f}, {-0.37f, 0.93f}, {0.04f, 0.95f}, {0.27f, 0.545f}},
-       0.46f, 0.38f, 0.31f, 0.42f, 0.38f, 0.46f, 0.84f, false},
+      // 0 sedan: three boxes, a long boot.
+      {{{-0.50f, 0.50f}, {-0.47f, 0.575f}, {-0.30f, 0.59f}, {0.24f, 0.585f}, {0.44f, 0.54f}, {0.50f, 0.47f}},
+       -0.29f, 0.25f, {{-0.15f, 0.975f}, {0.07f, 0.98f}}, 0.74f,
+       0.16f, 0.19f, 0.45f, 0.25f, 0.22f, -0.22f, 0.22f, -0.04f, 0.32f, 0.44f,
+       Lamps::Wide, Lamps::Wide, false, false},
+      // 1 hatchback: a short tail with a steep hatch.
+      {{{-0.50f, 0.52f}, {-0.47f, 0.575f}, {0.22f, 0.575f}, {0.44f, 0.53f}, {0.50f, 0.46f}},
+       -0.465f, 0.23f, {{-0.43f, 0.95f}, {0.02f, 0.975f}}, 0.76f,
+       0.16f, 0.19f, 0.45f, 0.26f, 0.22f, -0.38f, 0.20f, -0.09f, 0.31f, 0.42f,
+       Lamps::Square, Lamps::Tall, false, true},
       // 2 SUV
-      {{{-0.50f, 0.24f}, {-0.50f, 0.55f}, {-0.48f, 0.58f}, {0.30f, 0.58f}, {0.46f, 0.55f}, {0.50f, 0.48f},
-        {0.50f, 0.26f}, {0.45f, 0.18f}, {-0.45f, 0.18f}},
-       {{-0.48f, 0.575f}, {-0.45f, 0.97f}, {0.12f, 0.98f}, {0.30f, 0.575f}},
-       0.47f, 0.42f, 0.32f, 0.40f, 0.42f, 0.50f, 0.82f, false},
-      // 3 sports car
-      {{{-0.50f, 0.22f}, {-0.50f, 0.52f}, {-0.45f, 0.60f}, {-0.12f, 0.62f}, {0.40f, 0.46f}, {0.50f, 0.36f},
-        {0.50f, 0.20f}, {0.44f, 0.12f}, {-0.44f, 0.12f}},
-       {{-0.27f, 0.605f}, {-0.10f, 0.94f}, {0.06f, 0.94f}, {0.27f, 0.51f}},
-       0.44f, 0.34f, 0.31f, 0.50f, 0.30f, 0.38f, 0.86f, false},
-      // 4 pickup
-      {{{-0.50f, 0.22f}, {-0.50f, 0.58f}, {0.25f, 0.58f}, {0.45f, 0.55f}, {0.50f, 0.46f}, {0.50f, 0.24f},
-        {0.44f, 0.15f}, {-0.44f, 0.15f}},
-       {{-0.13f, 0.575f}, {-0.11f, 0.96f}, {0.08f, 0.96f}, {0.25f, 0.575f}},
-       0.47f, 0.42f, 0.33f, 0.40f, 0.42f, 0.50f, 0.80f, true},
+      {{{-0.50f, 0.58f}, {-0.48f, 0.61f}, {0.30f, 0.61f}, {0.46f, 0.57f}, {0.50f, 0.50f}},
+       -0.475f, 0.31f, {{-0.45f, 0.97f}, {0.12f, 0.98f}}, 0.80f,
+       0.20f, 0.24f, 0.48f, 0.30f, 0.28f, -0.42f, 0.28f, -0.10f, 0.32f, 0.40f,
+       Lamps::Square, Lamps::Tall, false, true},
+      // 3 sports car: a low wedge, a fastback and fenders standing over the bonnet.
+      {{{-0.50f, 0.52f}, {-0.47f, 0.62f}, {-0.22f, 0.63f}, {0.20f, 0.60f}, {0.40f, 0.55f}, {0.50f, 0.42f}},
+       -0.23f, 0.20f, {{-0.08f, 0.94f}, {0.02f, 0.94f}}, 0.66f,
+       0.12f, 0.15f, 0.50f, 0.24f, 0.17f, -0.17f, 0.17f, -2.0f, 0.31f, 0.50f,
+       Lamps::Slim, Lamps::Slim, true, false},
+      // 4 pickup: a cab and a covered bed.
+      {{{-0.50f, 0.56f}, {-0.48f, 0.59f}, {0.25f, 0.59f}, {0.45f, 0.56f}, {0.50f, 0.48f}},
+       -0.14f, 0.25f, {{-0.12f, 0.96f}, {0.08f, 0.96f}}, 0.82f,
+       0.18f, 0.23f, 0.46f, 0.28f, 0.26f, -0.10f, 0.22f, -2.0f, 0.33f, 0.40f,
+       Lamps::Square, Lamps::Tall, false, false},
       // 5 van
-      {{{-0.50f, 0.20f}, {-0.50f, 0.50f}, {0.30f, 0.50f}, {0.46f, 0.46f}, {0.50f, 0.40f}, {0.50f, 0.22f},
-        {0.45f, 0.14f}, {-0.45f, 0.14f}},
-       {{-0.50f, 0.495f}, {-0.49f, 0.98f}, {0.16f, 0.98f}, {0.38f, 0.495f}},
-       0.48f, 0.45f, 0.34f, 0.32f, 0.33f, 0.41f, 0.78f, false},
+      {{{-0.50f, 0.50f}, {0.30f, 0.50f}, {0.46f, 0.47f}, {0.50f, 0.42f}},
+       -0.495f, 0.38f, {{-0.49f, 0.98f}, {0.16f, 0.98f}}, 0.88f,
+       0.15f, 0.18f, 0.36f, 0.22f, 0.20f, -0.40f, 0.33f, 0.05f, 0.34f, 0.32f,
+       Lamps::Square, Lamps::Tall, false, false},
       // 6 bus
-      {{{-0.50f, 0.12f}, {-0.50f, 0.40f}, {0.50f, 0.40f}, {0.50f, 0.12f}, {0.47f, 0.07f}, {-0.47f, 0.07f}},
-       {{-0.50f, 0.395f}, {-0.50f, 0.97f}, {0.49f, 0.97f}, {0.50f, 0.395f}},
-       0.49f, 0.48f, 0.36f, 0.28f, 0.16f, 0.22f, 0.90f, false},
+      {{{-0.50f, 0.40f}, {0.50f, 0.40f}},
+       -0.495f, 0.495f, {{-0.49f, 0.97f}, {0.485f, 0.97f}}, 0.94f,
+       0.08f, 0.10f, 0.26f, 0.12f, 0.12f, -0.45f, 0.44f, -2.0f, 0.36f, 0.28f,
+       Lamps::Square, Lamps::Tall, false, false},
       // 7 truck cab
-      {{{-0.50f, 0.20f}, {-0.50f, 0.48f}, {0.50f, 0.48f}, {0.50f, 0.22f}, {0.46f, 0.12f}, {-0.46f, 0.12f}},
-       {{0.04f, 0.475f}, {0.05f, 0.98f}, {0.43f, 0.98f}, {0.50f, 0.475f}},
-       0.49f, 0.46f, 0.36f, 0.32f, 0.25f, 0.32f, 0.74f, false},
+      {{{-0.50f, 0.48f}, {0.50f, 0.48f}},
+       0.04f, 0.495f, {{0.05f, 0.98f}, {0.43f, 0.98f}}, 0.92f,
+       0.14f, 0.18f, 0.34f, 0.20f, 0.20f, 0.08f, 0.42f, -2.0f, 0.36f, 0.32f,
+       Lamps::Square, Lamps::Tall, false, false},
   };
   const int n = static_cast<int>(sizeof(shapes) / sizeof(shapes[0]));
   return shapes[((variant % n) + n) % n];
 }
 
-// Scales an outline to metres.
-std::vector<Vec2> scaled(const std::vector<Vec2>& o, float length, float height) {
-  std::vector<Vec2> r;
-  for (const Vec2& p : o) r.push_back({p.x * length, p.y * height});
-  return r;
+// Piecewise-linear height of a line at z (clamped at its ends).
+float along(const std::vector<Vec2>& line, float z) {
+  if (z <= line.front().x) return line.front().y;
+  for (size_t i = 1; i < line.size(); ++i)
+    if (z <= line[i].x) {
+      const float t = (z - line[i - 1].x) / std::max(1e-6f, line[i].x - line[i - 1].x);
+      return line[i - 1].y + (line[i].y - line[i - 1].y) * t;
+    }
+  return line.back().y;
+}
+
+constexpr int kRing = 9;  // points per half ring, underside centre to roof centre
+
+// Builds rings and the faces between them for one car.
+class CarHull {
+ public:
+  CarHull(const Shape& s, Vec3 size) : s_(s), L_(size.z), H_(size.y), hw_(size.x * 0.5f) {}
+
+  void setWheels(const Vec3 wheels[4], float diameter) {
+    for (int i = 0; i < 4; ++i) wheels_[i] = wheels[i];
+    wheelR_ = diameter * 0.5f;
+    archR_ = wheelR_ * 1.18f;
+    inner_ = std::max(0.05f, std::abs(wheels[0].x) - diameter * 0.25f - 0.03f);
+  }
+
+  float deck(float z) const { return along(s_.deck, z / L_) * H_; }
+  // Cabin height above the deck at z (0 outside the cabin).
+  float cabin(float z) const {
+    const float f = z / L_;
+    if (f <= s_.cabinRear || f >= s_.cabinFront) return 0;
+    std::vector<Vec2> line;
+    line.push_back({s_.cabinRear, along(s_.deck, s_.cabinRear)});
+    line.insert(line.end(), s_.roof.begin(), s_.roof.end());
+    line.push_back({s_.cabinFront, along(s_.deck, s_.cabinFront)});
+    return std::max(0.0f, along(line, f) - along(s_.deck, f)) * H_;
+  }
+  // How far an end overhang has run at z: 0 at the wheel arch, 1 at the bumper face.
+  float overhang(float z) const {
+    const float rearArch = -s_.wheelZ * L_ - archR_, frontArch = s_.wheelZ * L_ + archR_;
+    if (z < rearArch) return std::min(1.0f, (rearArch - z) / std::max(0.01f, rearArch + L_ * 0.5f));
+    if (z > frontArch) return std::min(1.0f, (z - frontArch) / std::max(0.01f, L_ * 0.5f - frontArch));
+    return 0;
+  }
+  // Lower edge height at z: the sill, rising over the arches and toward the bumpers; `arch` is
+  // set to 1 over a wheel.
+  float lowerEdge(float z, float& arch) const {
+    arch = 0;
+    for (float wz : {wheels_[0].z, wheels_[2].z}) {
+      const float dz = z - wz;
+      if (std::abs(dz) <= archR_ + 1e-4f) {
+        arch = 1;
+        return std::max(s_.sill * H_, wheelR_ + std::sqrt(std::max(0.0f, archR_ * archR_ - dz * dz)));
+      }
+    }
+    const float t = overhang(z);
+    const float end = z < 0 ? s_.bumperRear : s_.bumperFront;
+    return (s_.sill + (end - s_.sill) * t) * H_;
+  }
+
+  // The right half ring at z, points in (x, y).
+  void ring(float z, Vec2 out[kRing]) const {
+    float arch = 0;
+    const float edge = lowerEdge(z, arch);
+    const float t = overhang(z);
+    const float endT = std::max(0.0f, (std::abs(z) - (L_ * 0.5f - 0.07f)) / 0.07f);  // corner rounding
+    const float kLow = (1 - 0.15f * t) * (1 - 0.05f * endT);
+    const float kMid = 1 - 0.04f * t * t - 0.05f * endT;
+    const float kUp = 1 - 0.05f * t * t - 0.07f * endT;
+    const float dk = deck(z), c = cabin(z);
+    const float lip = (arch > 0 ? 0.03f : 0.06f) * H_;
+    const float floor = s_.floor * H_ + std::max(0.0f, edge - s_.floor * H_) * t * 0.85f;
+    out[0] = {0, floor};
+    out[1] = {std::min(inner_, hw_ * 0.8f) * kLow, std::max(edge, floor)};
+    out[2] = {hw_ * 0.92f * kLow, edge};
+    out[3] = {hw_ * 0.955f * kLow, edge + lip};
+    out[4] = {hw_ * kMid, std::max(s_.waist * H_, out[3].y + 0.03f * H_)};
+    out[5] = {hw_ * 0.965f * kUp, std::max(dk - 0.035f * H_, out[4].y + 0.012f * H_)};
+    out[6] = {hw_ * 0.9f * kUp, std::max(dk, out[5].y + 0.01f * H_)};
+    out[7] = {hw_ * s_.roofHalf * kUp, dk + std::max(c - 0.02f * H_, 0.012f * H_)};
+    out[8] = {0, dk + std::max(c, 0.022f * H_)};
+    if (c > 0.03f * H_) out[7].y = std::max(out[7].y, out[6].y + 0.01f * H_);
+  }
+
+  // Stations along z: every line's corners, the arch samples and the rounded ends.
+  std::vector<float> stations() const {
+    std::vector<float> z;
+    for (const Vec2& p : s_.deck) z.push_back(p.x * L_);
+    z.push_back(s_.cabinRear * L_);
+    z.push_back(s_.cabinFront * L_);
+    for (const Vec2& p : s_.roof) z.push_back(p.x * L_);
+    for (float wz : {wheels_[0].z, wheels_[2].z})
+      for (int i = 0; i <= 8; ++i) z.push_back(wz - archR_ * std::cos(3.1415926f * i / 8.0f));
+    const float rearArch = -s_.wheelZ * L_ - archR_, frontArch = s_.wheelZ * L_ + archR_;
+    for (float f : {0.35f, 0.7f}) {
+      z.push_back(rearArch + (-L_ * 0.5f - rearArch) * f);
+      z.push_back(frontArch + (L_ * 0.5f - frontArch) * f);
+    }
+    z.push_back(-L_ * 0.5f + 0.07f);
+    z.push_back(L_ * 0.5f - 0.07f);
+    for (float& v : z) v = std::clamp(v, -L_ * 0.5f, L_ * 0.5f);
+    z.push_back(-L_ * 0.5f);
+    z.push_back(L_ * 0.5f);
+    std::sort(z.begin(), z.end());
+    std::vector<float> out;
+    for (float v : z)
+      if (out.empty() || v - out.back() > 0.015f) out.push_back(v);
+    if (out.back() < L_ * 0.5f) out.back() = L_ * 0.5f;
+    return out;
+  }
+
+  const Shape& s_;
+  float L_, H_, hw_;
+  Vec3 wheels_[4];
+  float wheelR_ = 0.3f, archR_ = 0.35f, inner_ = 0.5f;
+};
+
+// Newell normal of a triangle in the builder's convention (outward for its corner order).
+Vec3 facing(Vec3 a, Vec3 b, Vec3 c) {
+  Vec3 n(0);
+  const Vec3 p[3] = {a, b, c};
+  for (int i = 0; i < 3; ++i) {
+    const Vec3 u = p[i], v = p[(i + 1) % 3];
+    n += Vec3((u.y - v.y) * (u.z + v.z), (u.z - v.z) * (u.x + v.x), (u.x - v.x) * (u.y + v.y));
+  }
+  return n;
+}
+
+// A triangle turned to face along `out`; slivers are dropped.
+void tri(MeshBuilder& b, Vec3 a, Vec3 p, Vec3 q, Vec3 out) {
+  const Vec3 n = facing(a, p, q);
+  if (glm::length(n) < 1e-7f) return;
+  if (glm::dot(n, out) >= 0) b.tri(a, p, q);
+  else b.tri(a, q, p);
+}
+
+// A quad (corners in order around it) split into two triangles facing along `out`.
+void quad(MeshBuilder& b, Vec3 a, Vec3 p, Vec3 q, Vec3 d, Vec3 out) {
+  tri(b, a, p, q, out);
+  tri(b, a, q, d, out);
+}
+
+Vec3 mirrored(Vec3 v) { return {-v.x, v.y, v.z}; }
+
+// Both sides of a face given for the right side.
+void quadBoth(MeshBuilder& b, Vec3 a, Vec3 p, Vec3 q, Vec3 d, Vec3 out) {
+  quad(b, a, p, q, d, out);
+  quad(b, mirrored(a), mirrored(p), mirrored(q), mirrored(d), mirrored(out));
+}
+
+// A flat rectangle on an end face (z = const), facing +z or -z; x0 < x1, y0 < y1; mirrored
+// unless it straddles the centre.
+void endPanel(MeshBuilder& b, float z, float x0, float x1, float y0, float y1, float dir, bool mirror) {
+  const Vec3 out(0, 0, dir);
+  quad(b, {x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}, out);
+  if (mirror) quad(b, {-x0, y0, z}, {-x1, y0, z}, {-x1, y1, z}, {-x0, y1, z}, out);
+}
+
+// An outward-facing box (corner-independent winding).
+void block(MeshBuilder& b, Vec3 c, Vec3 h) {
+  const Vec3 p[8] = {c + Vec3(-h.x, -h.y, -h.z), c + Vec3(h.x, -h.y, -h.z), c + Vec3(h.x, -h.y, h.z),
+                     c + Vec3(-h.x, -h.y, h.z),  c + Vec3(-h.x, h.y, -h.z), c + Vec3(h.x, h.y, -h.z),
+                     c + Vec3(h.x, h.y, h.z),    c + Vec3(-h.x, h.y, h.z)};
+  quad(b, p[0], p[1], p[5], p[4], {0, 0, -1});
+  quad(b, p[3], p[2], p[6], p[7], {0, 0, 1});
+  quad(b, p[0], p[3], p[7], p[4], {-1, 0, 0});
+  quad(b, p[1], p[2], p[6], p[5], {1, 0, 0});
+  quad(b, p[4], p[5], p[6], p[7], {0, 1, 0});
+  quad(b, p[0], p[1], p[2], p[3], {0, -1, 0});
+}
+
+Vec3 at(const Vec2& r, float z) { return {r.x, r.y, z}; }
+
+// The hull: bands between neighbouring rings and the two end caps.
+void buildHull(MeshBuilder& b, const CarHull& h, const std::vector<float>& zs) {
+  static const int bandSlot[kRing - 1] = {Trim, Trim, Trim, Paint, Paint, Paint, Paint, Paint};
+  Vec2 r0[kRing], r1[kRing];
+  for (size_t i = 0; i + 1 < zs.size(); ++i) {
+    const float za = zs[i], zb = zs[i + 1];
+    h.ring(za, r0);
+    h.ring(zb, r1);
+    const float ymid = (r0[0].y + r0[8].y) * 0.5f;
+    for (int j = 0; j < kRing - 1; ++j) {
+      const Vec3 a = at(r0[j], za), p = at(r0[j + 1], za), q = at(r1[j + 1], zb), d = at(r1[j], zb);
+      const Vec3 mid = (a + p + q + d) * 0.25f;
+      b.slot(bandSlot[j]);
+      quadBoth(b, a, p, q, d, Vec3(mid.x, mid.y - ymid, 0));
+    }
+  }
+  // Ends: fans from the middle of each end ring.
+  for (int e = 0; e < 2; ++e) {
+    const float z = e == 0 ? zs.front() : zs.back();
+    const float dir = e == 0 ? -1.0f : 1.0f;
+    Vec2 r[kRing];
+    h.ring(z, r);
+    Vec3 centre(0, (r[0].y + r[8].y) * 0.5f, z);
+    b.slot(Paint);
+    for (int j = 0; j < kRing - 1; ++j) {
+      tri(b, centre, at(r[j], z), at(r[j + 1], z), {0, 0, dir});
+      tri(b, centre, mirrored(at(r[j], z)), mirrored(at(r[j + 1], z)), {0, 0, dir});
+    }
+  }
+}
+
+// Side glass: the band from the belt to the roof edge, inset, split at the B pillar.
+void buildSideGlass(MeshBuilder& b, const CarHull& h, const std::vector<float>& zs) {
+  const Shape& s = h.s_;
+  const float H = h.H_, L = h.L_;
+  const float mb = 0.035f * H, mt = 0.025f * H, pillar = 0.035f;
+  auto edges = [&](float z, Vec3& lo, Vec3& hi) {
+    Vec2 r[kRing];
+    h.ring(z, r);
+    const float y0 = r[6].y + mb, y1 = r[7].y - mt;
+    auto point = [&](float y) {
+      const float t = std::clamp((y - r[6].y) / std::max(1e-4f, r[7].y - r[6].y), 0.0f, 1.0f);
+      return Vec3(r[6].x + (r[7].x - r[6].x) * t + 0.006f, y, z);
+    };
+    lo = point(y0);
+    hi = point(std::max(y0, y1));
+    return y1 - y0;
+  };
+  std::vector<std::pair<float, float>> spans;
+  const float w0 = s.windowRear * L, w1 = s.windowFront * L;
+  if (s.bPillar > -1) {
+    spans.push_back({w0, s.bPillar * L - pillar});
+    spans.push_back({s.bPillar * L + pillar, w1});
+  } else {
+    spans.push_back({w0, w1});
+  }
+  b.slot(Glass);
+  for (const auto& [z0, z1] : spans) {
+    std::vector<float> cuts{z0};
+    for (float z : zs)
+      if (z > z0 + 0.01f && z < z1 - 0.01f) cuts.push_back(z);
+    cuts.push_back(z1);
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+      Vec3 la, ha, lb, hb;
+      float ga = edges(cuts[i], la, ha), gb = edges(cuts[i + 1], lb, hb);
+      if (ga <= 0 && gb <= 0) continue;
+      if (ga <= 0 || gb <= 0) {
+        // The window closes to a point inside this step.
+        const float t = ga / (ga - gb);
+        const float zc = cuts[i] + (cuts[i + 1] - cuts[i]) * t;
+        Vec3 lc, hc;
+        edges(zc, lc, hc);
+        if (ga <= 0) {
+          la = ha = lc;
+        } else {
+          lb = hb = lc;
+        }
+      }
+      quadBoth(b, la, ha, hb, lb, {1, 0, 0});
+    }
+  }
+}
+
+// Windscreen and rear window: the roof band between the roof edge and the centre over the
+// slopes of the cabin, inset from the pillars and the roof.
+void buildScreens(MeshBuilder& b, const CarHull& h, const std::vector<float>& zs) {
+  const Shape& s = h.s_;
+  const float L = h.L_;
+  const struct {
+    float z0, z1;
+  } screens[] = {{s.cabinRear * L, s.roof.front().x * L}, {s.roof.back().x * L, s.cabinFront * L}};
+  b.slot(Glass);
+  for (const auto& sc : screens) {
+    // The frame is about 5 cm measured along the slope.
+    const float rise = std::abs(h.cabin(sc.z0 + (sc.z1 - sc.z0) * 0.999f) - h.cabin(sc.z0 + (sc.z1 - sc.z0) * 0.001f));
+    const float slope = std::hypot(sc.z1 - sc.z0, rise);
+    const float m = (sc.z1 - sc.z0) * std::min(0.3f, 0.05f / std::max(0.01f, slope));
+    const float z0 = sc.z0 + m, z1 = sc.z1 - m;
+    if (z1 <= z0) continue;
+    std::vector<float> cuts{z0};
+    for (float z : zs)
+      if (z > z0 + 0.01f && z < z1 - 0.01f) cuts.push_back(z);
+    cuts.push_back(z1);
+    auto edge = [&](float z, Vec3& side, Vec3& mid) {
+      Vec2 r[kRing];
+      h.ring(z, r);
+      const Vec2 e = r[7] + (r[8] - r[7]) * 0.1f;
+      side = Vec3(e.x, e.y, z);
+      mid = Vec3(0, r[8].y, z);
+    };
+    const float dir = sc.z0 < 0 ? -1.0f : 1.0f;
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+      Vec3 sa, ma, sb, mb;
+      edge(cuts[i], sa, ma);
+      edge(cuts[i + 1], sb, mb);
+      // Lifted off the hull along the pane's own normal.
+      Vec3 n = glm::cross(mb - sa, sb - ma);
+      if (glm::length(n) < 1e-8f) continue;
+      n = glm::normalize(n);
+      if (n.y + n.z * dir < 0) n = -n;
+      const Vec3 lift = n * 0.008f;
+      quadBoth(b, sa + lift, ma + lift, mb + lift, sb + lift, n);
+    }
+  }
+}
+
+// Lights, grille, plate and bumper faces on the two ends, mirrors and spoilers.
+void buildDetails(MeshBuilder& b, const CarHull& h, const std::vector<float>& zs) {
+  const Shape& s = h.s_;
+  const float L = h.L_, H = h.H_, hw = h.hw_;
+  const float eps = 0.006f;
+  for (int e = 0; e < 2; ++e) {
+    const bool front = e == 1;
+    const float z = (front ? zs.back() : zs.front()) + (front ? eps : -eps);
+    const float dir = front ? 1.0f : -1.0f;
+    Vec2 r[kRing];
+    h.ring(front ? zs.back() : zs.front(), r);
+    const float top = r[5].y, low = r[3].y;
+    const float xo = r[5].x * 0.94f;  // lamps stay inside the rounded corner
+    const Lamps style = front ? s.head : s.tail;
+    float x0 = xo * 0.5f, x1 = xo, y0 = top - 0.11f * H, y1 = top - 0.025f * H;
+    if (style == Lamps::Tall) {
+      x0 = xo * 0.72f;
+      y0 = top - 0.2f * H;
+    } else if (style == Lamps::Slim) {
+      y0 = top - 0.06f * H;
+      x0 = xo * 0.45f;
+    } else if (style == Lamps::Square) {
+      x0 = xo * 0.62f;
+      y0 = top - 0.12f * H;
+    }
+    y0 = std::max(y0, low + 0.03f * H);
+    // A dark bezel behind each lamp, then the lamp.
+    b.slot(Trim);
+    endPanel(b, z, x0 - 0.015f, x1 + 0.01f, y0 - 0.015f, y1 + 0.012f, dir, true);
+    b.slot(front ? HeadLight : TailLight);
+    endPanel(b, z + dir * eps, x0, x1, y0, y1, dir, true);
+    if (!front && style == Lamps::Slim)  // a light bar across the tail
+      endPanel(b, z + dir * eps, -x0, x0, y1 - 0.025f * H, y1 - 0.005f * H, dir, false);
+    b.slot(Trim);
+    if (front) {
+      // Grille between the lamps and an intake in the bumper.
+      const float gx = std::max(0.05f, x0 - 0.06f);
+      endPanel(b, z, -gx, gx, y0, y1 - 0.005f * H, dir, false);
+      endPanel(b, z, -xo * 0.7f, xo * 0.7f, low + 0.01f * H, low + 0.07f * H, dir, false);
+    } else {
+      // Plate recess and the bumper's dark lower face.
+      const float py = std::max(low + 0.08f * H, y0 - 0.12f * H);
+      endPanel(b, z, -0.26f, 0.26f, py - 0.055f * H, py + 0.04f * H, dir, false);
+      endPanel(b, z, -r[2].x, r[2].x, r[2].y, low, dir, false);
+    }
+  }
+  // Door mirrors at the foot of the windscreen.
+  {
+    const float zm = s.cabinFront * L - 0.02f * L - 0.1f;
+    Vec2 r[kRing];
+    h.ring(zm, r);
+    b.slot(Paint);
+    const Vec3 c(r[6].x + 0.05f, r[6].y + 0.04f * H, zm);
+    block(b, c, {0.06f, 0.04f, 0.045f});
+    block(b, mirrored(c), {0.06f, 0.04f, 0.045f});
+  }
+  if (s.wing) {
+    const float zw = -L * 0.5f + 0.16f;
+    Vec2 r[kRing];
+    h.ring(zw, r);
+    const float y = r[8].y + 0.13f * H;
+    b.slot(Trim);
+    block(b, {0, y, zw}, {hw * 0.86f, 0.015f, 0.14f});
+    for (float x : {-hw * 0.55f, hw * 0.55f}) block(b, {x, (r[8].y + y) * 0.5f, zw + 0.02f}, {0.025f, (y - r[8].y) * 0.5f, 0.06f});
+    for (float x : {-hw * 0.86f, hw * 0.86f}) block(b, {x, y + 0.02f, zw}, {0.01f, 0.05f, 0.15f});
+  }
+  if (s.roofSpoiler) {
+    const float zr = s.roof.front().x * L;
+    Vec2 r[kRing];
+    h.ring(zr + 0.06f, r);
+    b.slot(Paint);
+    const Vec3 c(0, r[8].y + 0.012f, zr - 0.02f);
+    const Vec3 p[4] = {{-r[7].x, c.y, c.z + 0.1f}, {r[7].x, c.y, c.z + 0.1f}, {r[7].x, c.y - 0.02f, c.z - 0.12f},
+                       {-r[7].x, c.y - 0.02f, c.z - 0.12f}};
+    quad(b, p[0], p[1], p[2], p[3], {0, 1, 0});
+    quad(b, p[0], p[1], p[2], p[3], {0, -1, 0});
+  }
 }
 
 }  // namespace
@@ -94,94 +472,17 @@ void carWheelPositions(int variant, Vec3 size, Vec3 out[4], float& wheelDiameter
 
 std::shared_ptr<Mesh> makeCarBody(const MeshParams& p) {
   const Shape& s = shape(p.variant);
-  const float L = p.size.z, W = p.size.x, H = p.size.y;
-  MeshBuilder b(5);
-
-  // Lower body: full width at the waist, bevelled toward the shoulders and the sill.
-  const auto body = scaled(s.body, L, H);
-  std::vector<float> bodyW;
-  std::vector<int> bodyBands;
-  for (size_t i = 0; i < s.body.size(); ++i) {
-    const float y = s.body[i].y;
-    const float bevel = y > 0.45f ? 0.05f : (y < 0.16f ? 0.05f : 0.0f);
-    bodyW.push_back(W * (0.5f - bevel));
-    const Vec2 a = s.body[i], c = s.body[(i + 1) % s.body.size()];
-    // The underside (the edge running rearwards along the bottom) is dark.
-    bodyBands.push_back(a.x > c.x && std::max(a.y, c.y) < 0.2f ? Trim : Paint);
-  }
-  b.slot(Paint);
-  b.loft(body, bodyW, bodyBands, Paint);
-
-  // Cabin: rear window, roof, windscreen; pillars are paint, side windows glass.
-  const auto cabin = scaled(s.cabin, L, H);
-  std::vector<float> cabinW;
-  for (const Vec2& q : s.cabin) cabinW.push_back(W * (q.y > 0.7f ? s.cabinRoof : s.cabinBase));
-  b.loft(cabin, cabinW, {Glass, Paint, Glass, Trim}, Paint);
-  {
-    Vec2 mid(0);
-    float midW = 0;
-    for (size_t i = 0; i < cabin.size(); ++i) {
-      mid += cabin[i];
-      midW += cabinW[i];
-    }
-    mid /= static_cast<float>(cabin.size());
-    midW /= static_cast<float>(cabin.size());
-    b.slot(Glass);
-    for (int side = -1; side <= 1; side += 2) {
-      Vec3 win[8];
-      const int n = static_cast<int>(cabin.size());
-      for (int i = 0; i < n; ++i) {
-        // Window corners part-way from the centre to the outline, just proud of the side.
-        const int k = side > 0 ? i : n - 1 - i;
-        const Vec2 q = mid + (cabin[k] - mid) * s.window;
-        const float hw = midW + (cabinW[k] - midW) * s.window + 0.012f;
-        win[i] = Vec3(side * hw, q.y, q.x);
-      }
-      b.poly(win, n);
-    }
-  }
-
-  // Lights, grille and bumpers on the front and rear faces.
-  const float front = L * 0.5f + 0.006f, rear = -L * 0.5f - 0.006f;
-  const float ly0 = s.lightY0 * H, ly1 = s.lightY1 * H;
-  const float lx0 = W * 0.22f, lx1 = W * 0.44f;
-  b.slot(HeadLight);
-  b.quad({lx1, ly0, front}, {lx1, ly1, front}, {lx0, ly1, front}, {lx0, ly0, front});
-  b.quad({-lx0, ly0, front}, {-lx0, ly1, front}, {-lx1, ly1, front}, {-lx1, ly0, front});
-  b.slot(TailLight);
-  b.quad({-lx1, ly0, rear}, {-lx1, ly1, rear}, {-lx0, ly1, rear}, {-lx0, ly0, rear});
-  b.quad({lx0, ly0, rear}, {lx0, ly1, rear}, {lx1, ly1, rear}, {lx1, ly0, rear});
-  b.slot(Trim);
-  const float gy0 = std::max(s.body.back().y * H + 0.05f, ly0 - 0.16f * H), gy1 = ly1 - 0.02f * H;
-  b.quad({W * 0.18f, gy0, front}, {W * 0.18f, gy1, front}, {-W * 0.18f, gy1, front}, {-W * 0.18f, gy0, front});
-  const float by = (s.body.back().y + 0.07f) * H;
-  b.box({0, by, L * 0.5f - 0.03f}, {W * 0.49f, 0.05f * H, 0.06f});
-  b.box({0, by, -L * 0.5f + 0.03f}, {W * 0.49f, 0.05f * H, 0.06f});
-  if (s.cover) {
-    const float y = 0.585f * H;
-    b.quad({-W * 0.44f, y, -0.48f * L}, {-W * 0.44f, y, -0.15f * L}, {W * 0.44f, y, -0.15f * L},
-           {W * 0.44f, y, -0.48f * L});
-  }
-
-  // Wheel arches: dark half-discs on both sides above each wheel.
+  CarHull h(s, p.size);
   Vec3 wheels[4];
   float d = 0;
   carWheelPositions(p.variant, p.size, wheels, d);
-  const float ar = d * 0.5f * 1.16f;
-  for (int w = 0; w < 4; ++w) {
-    const float side = wheels[w].x > 0 ? 1.0f : -1.0f;
-    const float x = side * (W * 0.5f + 0.004f);
-    const Vec3 c(x, wheels[w].y, wheels[w].z);
-    Vec3 arch[9];
-    for (int i = 0; i <= 8; ++i) {
-      // From the rear over the top to the front, seen from the right.
-      const float a = -1.5707963f + 3.1415926f * i / 8.0f;
-      arch[side > 0 ? i : 8 - i] = c + Vec3(0, std::cos(a) * ar, std::sin(a) * ar);
-    }
-    const float bottom = std::max(0.0f, s.body.back().y * H - 0.02f);
-    for (auto& q : arch) q.y = std::max(q.y, bottom);
-    b.poly(arch, 9);
-  }
+  h.setWheels(wheels, d);
+  const std::vector<float> zs = h.stations();
+  MeshBuilder b(5);
+  buildHull(b, h, zs);
+  buildSideGlass(b, h, zs);
+  buildScreens(b, h, zs);
+  buildDetails(b, h, zs);
   return b.finish();
 }
 

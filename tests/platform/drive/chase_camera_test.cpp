@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "drive_scene.h"
 #include "platform/drive/chase_camera.h"
 #include "platform/render/camera.h"
@@ -43,7 +45,9 @@ TEST_F(ChaseTest, FollowsBehindAndAboveLookingAtTheCarAndWidensWithSpeed) {
   s.simulate(15);
   EXPECT_GT(car->speed(), 120);
   EXPECT_GT(nearest, 3.0f);
-  EXPECT_LT(farthest, 16.0f);  // it lags at speed but keeps up
+  // It keeps its distance whatever the speed: no trailing further behind as the car speeds up.
+  const float bound = std::hypot(chase->distance + chase->speedPullBack, chase->height) + 1.0f;
+  EXPECT_LT(farthest, bound);
   EXPECT_GT(worstAim, 0.95f);
   EXPECT_GT(me().position().y, car->gameObject().position().y + 1.0f);
   EXPECT_GT(cam->fieldOfView, restFov + 5);
