@@ -21,6 +21,10 @@ namespace nm {
 struct AdNetworkSettings {
   bool enabled = true;     // false: every load fails at once, nothing is ever shown
   bool fillAtOnce = false;  // every unit fills, with no latency (test builds)
+  // Latencies count in the time that advance() hands on (the frames of a headless run) instead
+  // of wall-clock time, and advance() waits until the network thread has raised everything due:
+  // a headless run then repeats exactly, whatever the machine's speed.
+  bool steppedClock = false;
 };
 
 struct AdLoadResult {
@@ -40,8 +44,12 @@ class AdNetwork {
   // thread once the unit's latency has passed (at once for an unknown unit, a wrong format or
   // ads turned off). `done` must only hand the result on: it may not touch engine state.
   void load(const std::string& unitId, AdFormat format, std::function<void(const AdLoadResult&)> done);
-  // Any thread. Runs `fn` on the network thread after `seconds` of wall-clock time.
+  // Any thread. Runs `fn` on the network thread after `seconds` of wall-clock time (of stepped
+  // time with steppedClock).
   void schedule(double seconds, std::function<void()> fn);
+  // Main thread, steppedClock only: moves the network's time on and returns once every job due by
+  // then has run on the network thread.
+  void advance(double seconds);
 
   // Read-only after construction: safe from any thread.
   const AdUnits& units() const { return units_; }
@@ -56,6 +64,7 @@ class AdNetwork {
   using TimePoint = std::chrono::steady_clock::time_point;
   struct Job {
     TimePoint due;
+    double steppedDue;
     uint64_t seq;
     std::function<void()> fn;
   };
@@ -70,6 +79,9 @@ class AdNetwork {
   std::vector<Job> jobs_;  // a heap ordered by (due, seq)
   uint64_t nextSeq_ = 0;
   bool stopping_ = false;
+  double steppedNow_ = 0;  // steppedClock: the network's time, seconds
+  bool running_ = false;   // a job is running on the network thread
+  std::condition_variable idle_;
   std::vector<std::string> requests_;
   std::mt19937 random_;  // network thread only
   std::thread thread_;   // last: starts once everything above exists

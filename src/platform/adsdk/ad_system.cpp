@@ -26,10 +26,13 @@ AdSystem::~AdSystem() {
 AdSystem* AdSystem::find() { return Engine::hasCurrent() ? Engine::current().system<AdSystem>() : nullptr; }
 
 void AdSystem::beginFrame() {
+  // With a stepped network clock, the loads due in this frame's time have raised their results
+  // before the queue is drained.
+  network_->advance(realFrameSeconds());
   queue_.drain();
   Vec2 press;
   if (pointerSource_ && pointerSource_(press)) pointerPressed(press);
-  if (screen_.advance(realFrameSeconds())) {
+  if (screen_.advance(frameSeconds_)) {
     std::shared_ptr<AdState> ad = screen_.ad();
     const AdReward reward = screen_.view().unit->reward;
     queue_.post([ad, reward] { ad->earnedRewardEvent.raise(reward); });
@@ -37,6 +40,11 @@ void AdSystem::beginFrame() {
 }
 
 float AdSystem::realFrameSeconds() {
+  frameSeconds_ = measureFrameSeconds();
+  return frameSeconds_;
+}
+
+float AdSystem::measureFrameSeconds() {
   const auto now = std::chrono::steady_clock::now();
   const auto last = std::exchange(lastFrame_, now);
   const float unscaled = engine_.clock().unscaledDeltaTime();

@@ -76,7 +76,9 @@ class AdSystem : public System {
   std::function<float()> frameTimeSource_;
   std::chrono::steady_clock::time_point lastFrame_{};
 
-  float realFrameSeconds();
+  float realFrameSeconds();  // measures this frame once (beginFrame)
+  float measureFrameSeconds();
+  float frameSeconds_ = 0;
 };
 
 // ---- Making it

@@ -189,6 +189,8 @@ std::string buildPlatform(Engine& engine, const RunOptions& o, Platform& out) {
         !e.empty())
       logInfo(e);
   }
+  // A headless run counts ad latencies in its own frames, so it repeats exactly.
+  ao.network.steppedClock = o.headless;
   std::string adError;
   AdSystem& ads = addAdSystem(engine, ao, adError);
   if (!adError.empty()) logInfo(adError);

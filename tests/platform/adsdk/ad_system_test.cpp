@@ -139,6 +139,27 @@ TEST(AdSystem, LoadOutcomes) {
   }
 }
 
+TEST(AdSystem, ASteppedClockCountsLatencyInFramesWhateverTheMachinesSpeed) {
+  AdNetworkSettings stepped;
+  stepped.steppedClock = true;
+  AdWorld w(makeUnits({{"slow", AdFormat::Rewarded, 1.0, 0.5}}), stepped);
+  RewardedAd ad("slow");
+  Recorded r;
+  record(ad, r);
+  ad.loadAd(AdRequest::defaults());
+  // Frames of 0.1 s, each far faster than real time, and a pause in real time that a wall clock
+  // would count: the load still lands in the frame its latency of frame time says.
+  int landed = -1;
+  for (int i = 0; i < 20 && landed < 0; ++i) {
+    if (i == 2) std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    w.frame(0.1);
+    if (!r.events.empty()) landed = i;
+  }
+  // Asked for at time 0 and due 0.5 s later: the fifth frame of 0.1 s (index 4) raises it.
+  EXPECT_EQ(landed, 4);
+  EXPECT_EQ(r.events, std::vector<std::string>{"loaded"});
+}
+
 TEST(AdSystem, OnlyTheNewestLoadOfALiveAdReports) {
   AdWorld w(makeUnits({{"r", AdFormat::Rewarded, 1.0, 0.02}, {"gone", AdFormat::Rewarded, 1.0, 0.0}}));
   Recorded dropped;
