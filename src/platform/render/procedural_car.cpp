@@ -251,6 +251,23 @@ void block(MeshBuilder& b, Vec3 c, Vec3 h) {
 
 Vec3 at(const Vec2& r, float z) { return {r.x, r.y, z}; }
 
+// The half ring the hull actually passes through at z: the bands run straight between stations,
+// so between two stations this blends their rings rather than evaluating the lines at z (which
+// bend there, and would put glass laid at z inside the paint).
+void surfaceRing(const CarHull& h, const std::vector<float>& zs, float z, Vec2 out[kRing]) {
+  const auto hi = std::lower_bound(zs.begin(), zs.end(), z);
+  if (hi == zs.begin() || hi == zs.end() || *hi == z) {
+    h.ring(std::clamp(z, zs.front(), zs.back()), out);
+    return;
+  }
+  const float za = *(hi - 1), zb = *hi;
+  Vec2 ra[kRing], rb[kRing];
+  h.ring(za, ra);
+  h.ring(zb, rb);
+  const float t = (z - za) / (zb - za);
+  for (int j = 0; j < kRing; ++j) out[j] = ra[j] + (rb[j] - ra[j]) * t;
+}
+
 // The hull: bands between neighbouring rings and the two end caps.
 void buildHull(MeshBuilder& b, const CarHull& h, const std::vector<float>& zs) {
   static const int bandSlot[kRing - 1] = {Trim, Trim, Trim, Paint, Paint, Paint, Paint, Paint};
@@ -356,7 +373,7 @@ void buildScreens(MeshBuilder& b, const CarHull& h, const std::vector<float>& zs
     cuts.push_back(z1);
     auto edge = [&](float z, Vec3& side, Vec3& mid) {
       Vec2 r[kRing];
-      h.ring(z, r);
+      surfaceRing(h, zs, z, r);
       const Vec2 e = r[7] + (r[8] - r[7]) * 0.1f;
       side = Vec3(e.x, e.y, z);
       mid = Vec3(0, r[8].y, z);
@@ -366,13 +383,14 @@ void buildScreens(MeshBuilder& b, const CarHull& h, const std::vector<float>& zs
       Vec3 sa, ma, sb, mb;
       edge(cuts[i], sa, ma);
       edge(cuts[i + 1], sb, mb);
-      // Lifted off the hull along the pane's own normal.
+      // Lifted off the hull along the pane's own normal; the centre line only up and along, so
+      // the two mirrored halves share it and leave no crack.
       Vec3 n = glm::cross(mb - sa, sb - ma);
       if (glm::length(n) < 1e-8f) continue;
       n = glm::normalize(n);
       if (n.y + n.z * dir < 0) n = -n;
-      const Vec3 lift = n * 0.008f;
-      quadBoth(b, sa + lift, ma + lift, mb + lift, sb + lift, n);
+      const Vec3 lift = n * 0.008f, liftMid(0, lift.y, lift.z);
+      quadBoth(b, sa + lift, ma + liftMid, mb + liftMid, sb + lift, n);
     }
   }
 }
