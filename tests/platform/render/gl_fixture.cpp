@@ -9,6 +9,7 @@
 #include "platform/render/gl.h"
 #include "platform/render/register.h"
 #include "platform/render/shader.h"
+#include "platform/render/texture.h"
 
 // Mesa keeps a few allocations for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -102,6 +103,27 @@ std::shared_ptr<Material> RenderTest::unlit(Color c) {
   EXPECT_TRUE(shader) << e;
   auto m = std::make_shared<Material>(shader);
   m->setColor("_Color", c);
+  return m;
+}
+
+std::shared_ptr<Material> RenderTest::cubeProbe(std::shared_ptr<CubeRenderTexture> cube) {
+  std::string e;
+  auto shader = Shader::compile(R"(
+@pass 0
+@vertex
+layout(location = 0) in vec3 a_position;
+uniform mat4 nm_MVP;
+void main() { gl_Position = nm_MVP * vec4(a_position, 1.0); }
+@fragment
+uniform samplerCube _Cube;
+uniform vec4 _Dir;
+out vec4 o_color;
+void main() { o_color = texture(_Cube, _Dir.xyz); }
+)", "cube probe", e);
+  EXPECT_TRUE(shader) << e;
+  if (!shader) return nullptr;
+  auto m = std::make_shared<Material>(shader);
+  m->setTexture("_Cube", std::move(cube));
   return m;
 }
 

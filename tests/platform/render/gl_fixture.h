@@ -13,6 +13,7 @@
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_system.h"
+#include "platform/render/texture.h"
 
 namespace nm::test {
 
@@ -38,6 +39,9 @@ class RenderTest : public ::testing::Test {
   // A unit box with an unlit material of this colour at a position.
   MeshRenderer& addBox(const std::string& name, Vec3 position, Color color, int layer = 0);
   std::shared_ptr<Material> unlit(Color c);
+  // A material that samples `cube` in the world direction set as its "_Dir" vector; blit it
+  // into a small target and read the pixel back to see what a direction sees.
+  std::shared_ptr<Material> cubeProbe(std::shared_ptr<CubeRenderTexture> cube);
   void renderFrame() { engine_->frame(1.0 / 60); }
 
   std::unique_ptr<Engine> engine_;

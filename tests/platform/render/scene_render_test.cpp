@@ -137,22 +137,9 @@ TEST_F(RenderTest, RenderToCubemapPutsEachDirectionInItsFace) {
   cam.backgroundColor = {0, 0, 0, 1};
   ASSERT_TRUE(cam.renderToCubemap(*cube, 63));
   // Sample the cube with world directions through a material and a blit.
-  std::string e;
-  auto shader = Shader::compile(R"(
-@pass 0
-@vertex
-layout(location = 0) in vec3 a_position;
-uniform mat4 nm_MVP;
-void main() { gl_Position = nm_MVP * vec4(a_position, 1.0); }
-@fragment
-uniform samplerCube _Cube;
-uniform vec4 _Dir;
-out vec4 o_color;
-void main() { o_color = texture(_Cube, _Dir.xyz); }
-)", "cube probe", e);
-  ASSERT_TRUE(shader) << e;
-  Material probe(shader);
-  probe.setTexture("_Cube", cube);
+  auto probePtr = cubeProbe(cube);
+  ASSERT_TRUE(probePtr);
+  Material& probe = *probePtr;
   auto out = RenderTexture::create(4, 4, 0);
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE("face " + std::to_string(i));

@@ -161,22 +161,9 @@ TEST_F(TargetsTest, ImmediateQuadInACubeFaceReadsTheRightWayRound) {
   hook.material = passes_;
   auto cube = CubeRenderTexture::create(16, 24);
   cam.renderToCubemap(*cube, 1 << 4);  // +z
-  std::string e;
-  auto shader = Shader::compile(R"(
-@pass 0
-@vertex
-layout(location = 0) in vec3 a_position;
-uniform mat4 nm_MVP;
-void main() { gl_Position = nm_MVP * vec4(a_position, 1.0); }
-@fragment
-uniform samplerCube _Cube;
-uniform vec4 _Dir;
-out vec4 o_color;
-void main() { o_color = texture(_Cube, _Dir.xyz); }
-)", "cube probe", e);
-  ASSERT_TRUE(shader) << e;
-  Material probe(shader);
-  probe.setTexture("_Cube", cube);
+  auto probePtr = cubeProbe(cube);
+  ASSERT_TRUE(probePtr);
+  Material& probe = *probePtr;
   auto out = RenderTexture::create(2, 2, 0);
   // Up and to the right in the +z view: uv near (1, 1).
   probe.setVector("_Dir", Vec4(0.9f, 0.9f, 1, 0));
