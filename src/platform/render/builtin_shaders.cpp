@@ -138,6 +138,26 @@ out vec4 o_color;
 void main() { o_color = texture(_MainTex, v_uv); }
 )";
 
+// Both particle passes (alpha and additive) draw the same way; only their blending differs.
+const char* kParticleStages = R"(
+#ifdef VERTEX
+void main() {
+  v_uv = a_uv;
+  v_color = a_color;
+  v_world = a_position;
+  gl_Position = nm_ViewProj * vec4(a_position, 1.0);
+}
+#else
+uniform sampler2D _MainTex;
+uniform vec4 _TintColor;
+out vec4 o_color;
+void main() {
+  vec4 c = texture(_MainTex, v_uv) * v_color * _TintColor;
+  o_color = vec4(c.rgb, c.a * (1.0 - nmFogFactor(v_world)));
+}
+#endif
+)";
+
 const char* kParticle = R"(
 @queue transparent
 @property _MainTex texture white
@@ -152,42 +172,20 @@ VARYING vec3 v_world;
 @blend alpha
 @vertex
 @include transform.glsl
-void main() {
-  v_uv = a_uv;
-  v_color = a_color;
-  v_world = a_position;
-  gl_Position = nm_ViewProj * vec4(a_position, 1.0);
-}
+@include particle.glsl
 @fragment
 @include lighting.glsl
-uniform sampler2D _MainTex;
-uniform vec4 _TintColor;
-out vec4 o_color;
-void main() {
-  vec4 c = texture(_MainTex, v_uv) * v_color * _TintColor;
-  o_color = vec4(c.rgb, c.a * (1.0 - nmFogFactor(v_world)));
-}
+@include particle.glsl
 @pass 1
 @zwrite off
 @cull off
 @blend additive
 @vertex
 @include transform.glsl
-void main() {
-  v_uv = a_uv;
-  v_color = a_color;
-  v_world = a_position;
-  gl_Position = nm_ViewProj * vec4(a_position, 1.0);
-}
+@include particle.glsl
 @fragment
 @include lighting.glsl
-uniform sampler2D _MainTex;
-uniform vec4 _TintColor;
-out vec4 o_color;
-void main() {
-  vec4 c = texture(_MainTex, v_uv) * v_color * _TintColor;
-  o_color = vec4(c.rgb, c.a * (1.0 - nmFogFactor(v_world)));
-}
+@include particle.glsl
 )";
 
 const char* kFallback = R"(
@@ -252,6 +250,7 @@ std::shared_ptr<Shader>& slot(BuiltinShader s) {
 const char* builtinInclude(const std::string& name) {
   if (name == "transform.glsl") return kTransform;
   if (name == "lighting.glsl") return kLighting;
+  if (name == "particle.glsl") return kParticleStages;
   return nullptr;
 }
 
