@@ -37,7 +37,11 @@
 
 #include "ads/register_ads.h"
 #include "audio/register_game_audio.h"
+#include "camera/register_camera.h"
+#include "menu/register_menu.h"
 #include "run/register_run.h"
+#include "showroom/register_showroom.h"
+#include "traffic/register_traffic.h"
 #include "vehicle/register_vehicle.h"
 
 namespace nm {
@@ -56,6 +60,10 @@ void registerAllTypes() {
   registerGameAudioTypes();
   registerVehicleTypes();
   registerRunTypes();
+  registerTrafficTypes();
+  registerCameraTypes();
+  registerMenuTypes();
+  registerShowroomTypes();
 }
 
 namespace {

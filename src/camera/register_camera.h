@@ -1,0 +1,5 @@
+#pragma once
+namespace nm {
+// Registers the camera components with their content fields and handlers.
+void registerCameraTypes();
+}  // namespace nm

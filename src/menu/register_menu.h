@@ -1,0 +1,5 @@
+#pragma once
+namespace nm {
+// Registers the menu components with their content fields and handlers.
+void registerMenuTypes();
+}  // namespace nm

@@ -1,0 +1,5 @@
+#pragma once
+namespace nm {
+// Registers the showroom components with their content fields and handlers.
+void registerShowroomTypes();
+}  // namespace nm

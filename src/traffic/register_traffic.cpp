@@ -1,0 +1,9 @@
+#include "traffic/register_traffic.h"
+
+#include "platform/data/reflect.h"
+
+namespace nm {
+
+void registerTrafficTypes() {}
+
+}  // namespace nm
