@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
@@ -33,12 +34,32 @@ inline void toAl(Vec3 v, ALfloat out[3]) {
 ALCdevice* dev(void* p) { return static_cast<ALCdevice*>(p); }
 ALCcontext* ctx(void* p) { return static_cast<ALCcontext*>(p); }
 
+// OpenAL Soft picks and starts its system backends (PulseAudio, ALSA, ...) once per process, on
+// the first call into it, and the PulseAudio one connects to the sound server and starts its own
+// threads even when only a loopback device is opened. A process whose first device is a loopback
+// one (a headless run, a test) needs no system backend at all, so it limits OpenAL to its null
+// backend before that first call; such a process then never opens the sound card either.
+bool& systemBackendsOff() {
+  static bool off = false;
+  return off;
+}
+
+void chooseBackendsOnce(bool loopbackFirst) {
+  static bool chosen = false;
+  if (chosen) return;
+  chosen = true;
+  if (!loopbackFirst) return;
+  setenv("ALSOFT_DRIVERS", "null", 1);
+  systemBackendsOff() = true;
+}
+
 }  // namespace
 
 AudioDevice::AudioDevice(const AudioDeviceOptions& options) : rate_(options.sampleRate) {
   maxVoices_ = std::max(1, options.maxVoices);
   const bool loopback = options.loopback || !options.capturePath.empty();
-  if (!loopback) {
+  chooseBackendsOnce(loopback);
+  if (!loopback && !systemBackendsOff()) {
     if (ALCdevice* d = alcOpenDevice(nullptr)) {
       ALCcontext* c = alcCreateContext(d, nullptr);
       if (c) {
