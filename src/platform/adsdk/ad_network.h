@@ -3,7 +3,8 @@
 // own thread, like a remote ad server seen through an SDK: a load completes there after the
 // unit's latency (wall-clock time, so it goes on while the game is paused), and its result is
 // raised on that thread. Whoever asks must hand the result to the main thread itself (AdSystem
-// does, through its MainThreadQueue).
+// does, through its MainThreadQueue). A browser page has no threads: there the loads due
+// complete in advance(), on the main thread, at the start of each frame.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>

@@ -8,6 +8,9 @@
 #include "platform/adsdk/ad_draw.h"
 #include "platform/adsdk/ad_system.h"
 #include "platform/app/platform.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/app/browser.h"
+#endif
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/register_audio.h"
@@ -172,6 +175,9 @@ std::string buildPlatform(Engine& engine, const RunOptions& o, Platform& out) {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR) != 0)
       logInfo(std::string("Gamepads and tilt are not available: ") + SDL_GetError());
     input->openSdlSensors();
+#ifdef __EMSCRIPTEN__
+    attachBrowserDevices(engine, *input);
+#endif
   } else if (!o.screenshot.empty()) {
     auto c = createOffscreenContext(o.width, o.height, error);
     if (!c) return "cannot render offscreen for --screenshot: " + error;

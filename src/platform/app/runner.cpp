@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/app/main_loop.h"
 #include "platform/app/platform.h"
 #include "platform/app/script.h"
 #include "platform/core/engine.h"
@@ -94,11 +95,13 @@ int runGame(const RunOptions& o) {
     if (code == 0) {
       using Clock = std::chrono::steady_clock;
       auto last = Clock::now();
-      for (int frame = 0; !o.frames || frame < *o.frames; ++frame) {
-        if (platform.pollEvents && !platform.pollEvents()) break;
+      int frame = 0;
+      runMainLoop([&]() -> bool {
+        if (o.frames && frame >= *o.frames) return false;
+        if (platform.pollEvents && !platform.pollEvents()) return false;
         if (std::string e = applyScriptFrame(script, nextEvent, frame, platform.script); !e.empty()) {
           code = fail(e);
-          break;
+          return false;
         }
         double dt = o.dt;
         if (!o.headless) {
@@ -108,8 +111,9 @@ int runGame(const RunOptions& o) {
         }
         engine.frame(dt);
         if (platform.present && !(platform.minimised && platform.minimised())) platform.present();
-        if (engine.quitRequested()) break;
-      }
+        ++frame;
+        return !engine.quitRequested();
+      });
     }
 
     if (code == 0 && !o.screenshot.empty()) {

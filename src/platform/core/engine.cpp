@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include "platform/core/log.h"
+#include "platform/core/system_link.h"
 #include "platform/core/type_registry.h"
-
-extern char** environ;
 
 namespace nm {
 
@@ -21,13 +18,7 @@ Engine::Engine() {
   startBatch_.reserve(256);
   routines_.reserve(64);
   destroyQueue_.reserve(64);
-  linkOpener_ = [](const std::string& url) {
-    // Spawned directly, never through a shell, so nothing in the link is interpreted.
-    pid_t pid;
-    char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
-    return true;
-  };
+  linkOpener_ = openSystemLink;
 }
 
 Engine::~Engine() {

@@ -3,6 +3,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/worker.h"
 
 namespace nm {
 
@@ -29,7 +30,7 @@ std::shared_ptr<AsyncLoad> Engine::beginLoad(int index, bool synchronous) {
   } else {
     // The file is read and parsed off the main thread; building waits for the end of a frame.
     AsyncLoad* raw = load.get();
-    load->worker_ = std::thread([raw, content] {
+    load->worker_ = startWorker([raw, content] {
       std::string error;
       auto prepared = content->prepareScene(raw->name_, error);
       {

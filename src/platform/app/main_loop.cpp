@@ -1,0 +1,10 @@
+#include "platform/app/main_loop.h"
+
+namespace nm {
+
+void runMainLoop(std::function<bool()> frame) {
+  while (frame()) {
+  }
+}
+
+}  // namespace nm

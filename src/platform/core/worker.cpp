@@ -1,0 +1,7 @@
+#include "platform/core/worker.h"
+
+namespace nm {
+
+std::thread startWorker(std::function<void()> job) { return std::thread(std::move(job)); }
+
+}  // namespace nm

@@ -1,0 +1,169 @@
+// The browser build in headless Chromium, on a phone-shaped touch screen: the page loads and
+// draws, holding GAS with a finger drives the car (the distance rises), and what the game saved
+// is back after a reload (from IndexedDB). Writes screenshots and the measured figures.
+//
+//   node tests/web/smoke.cjs [--build build/web] [--out build/web/smoke]
+//
+// Needs puppeteer-core (scripts/test-web installs it outside the worktree) and Debian's chromium.
+"use strict";
+const { spawn } = require("child_process");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const puppeteer = require("puppeteer-core");
+
+const root = path.resolve(__dirname, "..", "..");
+const arg = (name, fallback) => {
+  const i = process.argv.indexOf(name);
+  return i > 0 && process.argv[i + 1] ? path.resolve(process.argv[i + 1]) : fallback;
+};
+const buildDir = arg("--build", path.join(root, "build", "web"));
+const outDir = arg("--out", path.join(buildDir, "smoke"));
+// The scene a phone player lands on; the first scene of the build list when empty.
+const scene = process.env.NEARMISS_WEB_SCENE ?? "1";
+
+const results = [];
+function check(name, ok, detail) {
+  results.push({ name, ok });
+  console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? ": " + detail : ""}`);
+  return ok;
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    const server = spawn("python3", [path.join(root, "scripts", "serve-web"), "--port", "0", "--dir", buildDir], {
+      env: { ...process.env, NEARMISS_SERVE_QUIET: "1" },
+      stdio: ["ignore", "pipe", "inherit"],
+    });
+    let text = "";
+    server.stdout.on("data", (d) => {
+      text += d;
+      const m = text.match(/http:\/\/localhost:(\d+)\//);
+      if (m) resolve({ server, base: `http://127.0.0.1:${m[1]}/` });
+    });
+    server.on("exit", (code) => reject(new Error(`serve-web exited (${code})`)));
+  });
+}
+
+async function dump(page) {
+  return JSON.parse(await page.evaluate(() => UTF8ToString(Module._nearmissDump())));
+}
+
+// The run's distance as the HUD shows it ("Distance: 12.3").
+function hudDistance(world) {
+  let found = null;
+  const walk = (o) => {
+    for (const c of o.components || []) {
+      const t = c.type === "Text" && c.fields && c.fields.text;
+      if (found === null && typeof t === "string" && t.startsWith("Distance: ")) found = parseFloat(t.slice(10));
+    }
+    (o.children || []).forEach(walk);
+  };
+  world.objects.forEach(walk);
+  return found;
+}
+
+async function waitForGame(page, url) {
+  const opened = Date.now();
+  await page.goto(url, { waitUntil: "domcontentloaded" });
+  await page.waitForFunction(() => window.Module && Module.frames > 2, { timeout: 90000, polling: 100 });
+  return { wallMs: Date.now() - opened, firstFrameMs: await page.evaluate(() => Module.firstFrameMs) };
+}
+
+// The centre of a control, in the page's CSS pixels (the layout is in canvas pixels).
+async function controlCentre(page, name) {
+  const c = JSON.parse(await page.evaluate(() => UTF8ToString(Module._nearmissControls())));
+  const box = await page.evaluate(() => {
+    const r = Module.canvas.getBoundingClientRect();
+    return { x: r.left, y: r.top, w: r.width, pw: Module.canvas.width };
+  });
+  const s = box.w / box.pw;
+  const [x, y, w, h] = c[name];
+  return { x: box.x + (x + w / 2) * s, y: box.y + (y + h / 2) * s };
+}
+
+async function main() {
+  fs.mkdirSync(outDir, { recursive: true });
+  const { server, base } = await startServer();
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "nearmiss-chromium-"));
+  const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync", "--enable-unsafe-swiftshader",
+                "--use-angle=swiftshader", "--autoplay-policy=no-user-gesture-required"];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");  // Chromium refuses root otherwise
+  const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+                                           headless: false, userDataDir: profile, args });
+  const figures = {};
+  try {
+    const page = await browser.newPage();
+    const problems = [];
+    page.on("pageerror", (e) => problems.push(e.message));
+    page.on("console", (m) => { if (m.type() === "error") problems.push(m.text()); });
+    // A phone held sideways, as the game is played.
+    await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    const url = base + "nearmiss.html" + (scene ? "?scene=" + encodeURIComponent(scene) : "");
+
+    const first = await waitForGame(page, url);
+    figures.firstFrameMs = Math.round(first.firstFrameMs);
+    figures.pageToGameMs = first.wallMs;
+    check("the page draws the game", true, `first frame ${figures.firstFrameMs} ms after the page opened`);
+    const canvasPixels = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+    check("the canvas follows the viewport at the device pixel ratio", canvasPixels[0] === 1688 && canvasPixels[1] === 780,
+          canvasPixels.join("x"));
+
+    // Hold GAS with a finger. The HUD counts kilometres.
+    const before = hudDistance(await dump(page));
+    const gas = await controlCentre(page, "gas");
+    await page.touchscreen.touchStart(gas.x, gas.y);
+    await sleep(4000);
+    const held = hudDistance(await dump(page));
+    await page.screenshot({ path: path.join(outDir, "run-landscape.png") });
+    await page.touchscreen.touchEnd();
+    check("holding GAS drives the car", before !== null && held !== null && held > before + 0.01,
+          `distance ${before} -> ${held} km in 4 s`);
+
+    // What the run saved reaches IndexedDB.
+    const saved = (await dump(page)).store;
+    await page.waitForFunction(() => (Module.storeCopies || 0) > 0, { timeout: 10000 }).catch(() => {});
+    figures.storeCopyMs = await page.evaluate(() => Module.storeLastCopyMs);
+    check("the save file is copied to IndexedDB", (await page.evaluate(() => Module.storeCopies || 0)) > 0,
+          `${Object.keys(saved).length} keys, last copy ${figures.storeCopyMs && figures.storeCopyMs.toFixed(1)} ms`);
+
+    // A reload reads it back before the game starts.
+    const again = await waitForGame(page, url);
+    figures.reloadFirstFrameMs = Math.round(again.firstFrameMs);
+    const fileAtStart = await page.evaluate(() => Module.saveFileAtStart ? Array.from(Module.saveFileAtStart) : null);
+    const text = fileAtStart ? Buffer.from(fileAtStart).toString("latin1") : "";
+    const keys = Object.keys(saved);
+    check("a reload keeps what was saved", keys.length > 0 && keys.every((k) => text.includes(k)),
+          fileAtStart ? `${fileAtStart.length} bytes back from IndexedDB, keys ${keys.join(", ")}` : "no save file after the reload");
+    const reloaded = (await dump(page)).store;
+    check("the game reads the saved values after the reload", keys.every((k) => reloaded[k] === saved[k]),
+          JSON.stringify(reloaded));
+
+    // The same page held upright.
+    await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    await sleep(1500);
+    await page.screenshot({ path: path.join(outDir, "run-portrait.png") });
+    const upright = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+    check("the canvas follows a turned screen", upright[0] === 780 && upright[1] === 1688, upright.join("x"));
+
+    check("no errors on the page", problems.length === 0, problems.slice(0, 3).join(" | "));
+  } finally {
+    await browser.close();
+    server.kill();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  const size = (f) => fs.statSync(path.join(buildDir, f)).size;
+  figures.downloadBytes = ["nearmiss.html", "nearmiss.js", "nearmiss.wasm", "nearmiss.data"].reduce((n, f) => n + size(f), 0);
+  fs.writeFileSync(path.join(outDir, "figures.json"), JSON.stringify(figures, null, 1) + "\n");
+  console.log("figures: " + JSON.stringify(figures));
+  const failed = results.filter((r) => !r.ok).length;
+  console.log(`${results.length - failed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
+}
+
+main().catch((e) => {
+  console.error("smoke: " + (e && e.stack || e));
+  process.exit(1);
+});
