@@ -104,6 +104,7 @@ async function main() {
     const url = base + "nearmiss.html" + (scene ? "?scene=" + encodeURIComponent(scene) : "");
 
     const first = await waitForGame(page, url);
+    const freshProfile = await page.evaluate(() => Module.saveFileAtStart === null);
     figures.firstFrameMs = Math.round(first.firstFrameMs);
     figures.pageToGameMs = first.wallMs;
     check("the page draws the game", true, `first frame ${figures.firstFrameMs} ms after the page opened`);
@@ -135,7 +136,8 @@ async function main() {
     const fileAtStart = await page.evaluate(() => Module.saveFileAtStart ? Array.from(Module.saveFileAtStart) : null);
     const text = fileAtStart ? Buffer.from(fileAtStart).toString("latin1") : "";
     const keys = Object.keys(saved);
-    check("a reload keeps what was saved", keys.length > 0 && keys.every((k) => text.includes(k)),
+    // The first visit had no save file, so what the reload finds is what that visit saved.
+    check("a reload keeps what was saved", freshProfile && keys.length > 0 && keys.every((k) => text.includes(k)),
           fileAtStart ? `${fileAtStart.length} bytes back from IndexedDB, keys ${keys.join(", ")}` : "no save file after the reload");
     const reloaded = (await dump(page)).store;
     check("the game reads the saved values after the reload", keys.every((k) => reloaded[k] === saved[k]),

@@ -4,6 +4,7 @@
 #include "platform/app/browser.h"
 #include "platform/data/dump.h"
 #include "platform/drive/mobile_controls.h"
+#include "platform/input/screen_axes.h"
 #include "platform/store/save_store.h"
 
 namespace nm {
@@ -11,18 +12,6 @@ namespace nm {
 namespace {
 
 Engine* pageEngine = nullptr;
-
-// The browser reports the device's motion in its natural (portrait) axes; the game reads tilt in
-// the axes of the screen as it is turned. A turn of the screen by `angle` degrees counter-clockwise
-// (screen.orientation.angle) turns the reading back by the same angle.
-Vec3 toScreenAxes(Vec3 device, int angle) {
-  switch (((angle % 360) + 360) % 360) {
-    case 90: return {-device.y, device.x, device.z};
-    case 180: return {-device.x, -device.y, device.z};
-    case 270: return {device.y, -device.x, device.z};
-    default: return device;
-  }
-}
 
 EM_BOOL onMotion(int, const EmscriptenDeviceMotionEvent* e, void* user) {
   if (!(e->supportedFields & EMSCRIPTEN_DEVICE_MOTION_EVENT_SUPPORTS_ACCELERATION_INCLUDING_GRAVITY)) return EM_FALSE;
@@ -36,7 +25,7 @@ EM_BOOL onMotion(int, const EmscriptenDeviceMotionEvent* e, void* user) {
   const Vec3 push(static_cast<float>(e->accelerationIncludingGravityX / kG),
                   static_cast<float>(e->accelerationIncludingGravityY / kG),
                   static_cast<float>(e->accelerationIncludingGravityZ / kG));
-  static_cast<Input*>(user)->setAcceleration(-toScreenAxes(push, angle));
+  static_cast<Input*>(user)->setAcceleration(-deviceToScreenAxes(push, angle));
   return EM_FALSE;
 }
 
