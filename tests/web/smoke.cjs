@@ -10,6 +10,7 @@ const { spawn } = require("child_process");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
+const zlib = require("zlib");
 const puppeteer = require("puppeteer-core");
 
 const root = path.resolve(__dirname, "..", "..");
@@ -156,8 +157,10 @@ async function main() {
     server.kill();
     fs.rmSync(profile, { recursive: true, force: true });
   }
-  const size = (f) => fs.statSync(path.join(buildDir, f)).size;
-  figures.downloadBytes = ["nearmiss.html", "nearmiss.js", "nearmiss.wasm", "nearmiss.data"].reduce((n, f) => n + size(f), 0);
+  // What a first visit downloads: as built, and as serve-web sends it (gzip).
+  const files = ["nearmiss.html", "nearmiss.js", "nearmiss.wasm", "nearmiss.data"].map((f) => path.join(buildDir, f));
+  figures.downloadBytes = files.reduce((n, f) => n + fs.statSync(f).size, 0);
+  figures.downloadGzipBytes = files.reduce((n, f) => n + zlib.gzipSync(fs.readFileSync(f), { level: 6 }).length, 0);
   fs.writeFileSync(path.join(outDir, "figures.json"), JSON.stringify(figures, null, 1) + "\n");
   console.log("figures: " + JSON.stringify(figures));
   const failed = results.filter((r) => !r.ok).length;
