@@ -1,6 +1,7 @@
 // nearmiss in a browser page. The page (nearmiss.html) has mounted the save folder on IndexedDB
 // and loaded it before this runs; the content is packaged at /content. The page's address may
-// choose the first scene and the seed: nearmiss.html?scene=1&seed=7.
+// choose the first scene, the seed and the steering of the on-screen controls (until the options
+// choose it): nearmiss.html?scene=1&seed=7&steering=tilt (buttons, tilt or wheel).
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/app/runner.h"
+#include "platform/drive/car_controller.h"
 #include "platform/store/store_sync_web.h"
 
 namespace {
@@ -50,6 +52,16 @@ int main() {
       std::fprintf(stderr, "nearmiss: ?seed=%s is not a whole number; ignored\n", seed.c_str());
   }
   o.autopilot = queryValue("autopilot") == "1";
+  if (std::string steering = queryValue("steering"); !steering.empty()) {
+    const char* modes[] = {"buttons", "tilt", "wheel"};
+    bool known = false;
+    for (int i = 0; i < 3; ++i)
+      if (steering == modes[i]) {
+        nm::CarController::mobileInputMode = i;
+        known = true;
+      }
+    if (!known) std::fprintf(stderr, "nearmiss: ?steering=%s: expected buttons, tilt or wheel; ignored\n", steering.c_str());
+  }
   // The window starts at the canvas's size on the page; SDL then follows the page's size and its
   // device pixel ratio.
   double w = 0, h = 0;

@@ -6,7 +6,7 @@ set(_generated "${CMAKE_BINARY_DIR}/generated-content")
 # The UI's font, at the path the game looks for it.
 set(NEARMISS_WEB_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
 add_executable(nearmiss main_web.cpp "${_web}/third_party_web.cpp")
-target_link_libraries(nearmiss PRIVATE nearmiss_app nearmiss_store nearmiss_options)
+target_link_libraries(nearmiss PRIVATE nearmiss_app nearmiss_store nearmiss_drive nearmiss_options)
 target_include_directories(nearmiss PRIVATE "${NEARMISS_WEB_PREFIX}/include" "${NEARMISS_WEB_PREFIX}/include/stb")
 set_target_properties(nearmiss PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 target_link_options(nearmiss PRIVATE

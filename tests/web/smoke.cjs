@@ -51,6 +51,29 @@ async function dump(page) {
   return JSON.parse(await page.evaluate(() => UTF8ToString(Module._nearmissDump())));
 }
 
+// The front wheels' steering angle (degrees, positive to the right).
+function frontSteer(world) {
+  let found = null;
+  const walk = (o) => {
+    if (o.name === "WheelFrontLeft")
+      for (const c of o.components || []) if (c.type === "WheelCollider") found = c.fields.steerAngle;
+    (o.children || []).forEach(walk);
+  };
+  world.objects.forEach(walk);
+  return found;
+}
+
+// Holds the phone still for a second: the browser's device-motion readings (the push away from the
+// earth, m/s^2, in the device's natural axes), as a phone sends them, about ten a second.
+async function holdPhone(page, push) {
+  for (let i = 0; i < 12; ++i) {
+    await page.evaluate(([x, y, z]) => window.dispatchEvent(new DeviceMotionEvent("devicemotion", {
+      accelerationIncludingGravity: { x, y, z }, interval: 16 })), push);
+    await sleep(90);
+  }
+  return frontSteer(await dump(page));
+}
+
 // The run's distance as the HUD shows it ("Distance: 12.3").
 function hudDistance(world) {
   let found = null;
@@ -150,6 +173,20 @@ async function main() {
     await page.screenshot({ path: path.join(outDir, "run-portrait.png") });
     const upright = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
     check("the canvas follows a turned screen", upright[0] === 780 && upright[1] === 1688, upright.join("x"));
+
+    // Tilt steering: the phone sideways (the picture turned 90 degrees from the device's natural
+    // upright), leaning back 30 degrees; then rolled 30 degrees right and left. Gravity pulls along
+    // the device's -x (its right edge points up the picture) and into the screen.
+    await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 1, isMobile: true, hasTouch: true,
+                             isLandscape: true });
+    await waitForGame(page, url + (url.includes("?") ? "&" : "?") + "steering=tilt");
+    const g = 9.80665, c30 = Math.cos(Math.PI / 6), s30 = Math.sin(Math.PI / 6);
+    const level = await holdPhone(page, [g * c30, 0, g * s30]);
+    const right = await holdPhone(page, [g * c30, g * s30, 0]);
+    const left = await holdPhone(page, [g * c30, -g * s30, 0]);
+    await page.screenshot({ path: path.join(outDir, "tilt-left.png") });
+    check("tilting the phone steers", level !== null && Math.abs(level) < 1 && right > 5 && left < -5,
+          `front wheels at ${level} level, ${right} rolled right, ${left} rolled left (degrees)`);
 
     check("no errors on the page", problems.length === 0, problems.slice(0, 3).join(" | "));
   } finally {

@@ -1,6 +1,8 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cmath>
+
 #include "platform/app/browser.h"
 #include "platform/data/dump.h"
 #include "platform/drive/mobile_controls.h"
@@ -14,7 +16,11 @@ namespace {
 Engine* pageEngine = nullptr;
 
 EM_BOOL onMotion(int, const EmscriptenDeviceMotionEvent* e, void* user) {
-  if (!(e->supportedFields & EMSCRIPTEN_DEVICE_MOTION_EVENT_SUPPORTS_ACCELERATION_INCLUDING_GRAVITY)) return EM_FALSE;
+  // A reading the browser lacks arrives as NaN. (The event's supportedFields is never filled in
+  // by this emscripten, so it can't tell.)
+  if (!std::isfinite(e->accelerationIncludingGravityX) || !std::isfinite(e->accelerationIncludingGravityY) ||
+      !std::isfinite(e->accelerationIncludingGravityZ))
+    return EM_FALSE;
   const int angle = EM_ASM_INT({
     if (screen.orientation && typeof screen.orientation.angle === "number") return screen.orientation.angle;
     return typeof window.orientation === "number" ? window.orientation : 0;
