@@ -113,7 +113,7 @@ async function main() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "nearmiss-chromium-"));
   const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--enable-unsafe-swiftshader",
-                "--use-angle=swiftshader", "--autoplay-policy=no-user-gesture-required"];
+                "--use-angle=swiftshader"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");  // Chromium refuses root otherwise
   const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
                                            headless: false, userDataDir: profile, args });
@@ -137,12 +137,24 @@ async function main() {
           canvasPixels.join("x"));
 
     // Hold GAS with a finger. The HUD counts kilometres.
+    const soundBefore = await page.evaluate(() => typeof AL !== "undefined" && AL.currentCtx && AL.currentCtx.audioCtx.state);
     const before = hudDistance(await dump(page));
     const gas = await controlCentre(page, "gas");
     await page.touchscreen.touchStart(gas.x, gas.y);
     await sleep(4000);
     const held = hudDistance(await dump(page));
     await page.screenshot({ path: path.join(outDir, "run-landscape.png") });
+    // The engine's sound plays through the browser's audio (OpenAL over WebAudio), which a
+    // browser starts only once the player has touched the page.
+    const sound = await page.evaluate(() => {
+      const ctx = typeof AL !== "undefined" && AL.currentCtx;
+      if (!ctx) return null;
+      const playing = Object.values(ctx.sources || {}).filter((s) => s && s.state === 0x1012).length;
+      return { state: ctx.audioCtx.state, playing };
+    });
+    check("the game's sound plays once the page is touched",
+          sound !== null && sound.state === "running" && sound.playing > 0,
+          `${JSON.stringify(soundBefore)} before the first touch, ${JSON.stringify(sound)} after`);
     await page.touchscreen.touchEnd();
     check("holding GAS drives the car", before !== null && held !== null && held > before + 0.01,
           `distance ${before} -> ${held} km in 4 s`);
@@ -166,6 +178,13 @@ async function main() {
     const reloaded = (await dump(page)).store;
     check("the game reads the saved values after the reload", keys.every((k) => reloaded[k] === saved[k]),
           JSON.stringify(reloaded));
+
+    // The full-screen button, tapped.
+    await page.tap("#fullscreen");
+    const full = await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 })
+      .then(() => true, () => false);
+    check("the full-screen button fills the screen", full);
+    if (full) await page.evaluate(() => document.exitFullscreen());
 
     // The same page held upright.
     await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
