@@ -14,6 +14,7 @@ target_link_options(nearmiss PRIVATE
   "SHELL:--pre-js ${_web}/pre.js"
   -sINITIAL_MEMORY=134217728
   -sEXPORTED_RUNTIME_METHODS=FS
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free
   -sENVIRONMENT=web
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${NEARMISS_WEB_FONT}@${NEARMISS_WEB_FONT}"

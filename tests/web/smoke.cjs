@@ -4,6 +4,10 @@
 //
 //   node tests/web/smoke.cjs [--build build/web] [--out build/web/smoke]
 //
+// NEARMISS_WEB_SCENE picks the scene the page opens on (default "1"; empty: the first scene of
+// the build list), and NEARMISS_WEB_TAPS the buttons tapped from there to reach a track
+// (handler[:arg],...).
+//
 // Needs puppeteer-core (scripts/test-web installs it outside the worktree) and Debian's chromium.
 "use strict";
 const { spawn } = require("child_process");
@@ -20,7 +24,7 @@ const arg = (name, fallback) => {
 };
 const buildDir = arg("--build", path.join(root, "build", "web"));
 const outDir = arg("--out", path.join(buildDir, "smoke"));
-// The scene a phone player lands on; the first scene of the build list when empty.
+// The scene the page opens on; the first scene of the build list when empty.
 const scene = process.env.NEARMISS_WEB_SCENE ?? "1";
 
 const results = [];
@@ -107,6 +111,25 @@ async function controlCentre(page, name) {
   return { x: box.x + (x + w / 2) * s, y: box.y + (y + h / 2) * s };
 }
 
+// Taps the active, clickable button bound to `handler` (with `arg`, when given) where it is on
+// the canvas, as a finger would: down, a frame or two, up.
+async function tapButton(page, handler, arg) {
+  const world = await dump(page);
+  const b = world.objects.find((o) => o.handler === handler && o.active && o.clickable &&
+                                      (arg === undefined || o.arg === arg));
+  if (!b) throw new Error(`no active button bound to ${handler}${arg === undefined ? "" : " " + arg}`);
+  const r = JSON.parse(await page.evaluate((p) => { const s = allocateUTF8(p); const r = UTF8ToString(Module._nearmissScreenRect(s)); Module._free(s); return r; }, b.path));
+  if (!r) throw new Error(`${b.path} is not on an active canvas`);
+  const box = await page.evaluate(() => {
+    const c = Module.canvas.getBoundingClientRect();
+    return { x: c.left, y: c.top, s: c.width / Module.canvas.width };
+  });
+  await page.touchscreen.tap(box.x + (r[0] + r[2] / 2) * box.s, box.y + (r[1] + r[3] / 2) * box.s);
+  await sleep(300);
+}
+
+const objectActive = async (page, p) => ((await dump(page)).objects.find((o) => o.path === p) || {}).active;
+
 async function main() {
   fs.mkdirSync(outDir, { recursive: true });
   const { server, base } = await startServer();
@@ -135,6 +158,19 @@ async function main() {
     const canvasPixels = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
     check("the canvas follows the viewport at the device pixel ratio", canvasPixels[0] === 1688 && canvasPixels[1] === 780,
           canvasPixels.join("x"));
+
+    // The taps that lead from the first scene to a track (NEARMISS_WEB_TAPS: handler[:arg],...),
+    // then a tap on the pause button and one on RESUME.
+    for (const t of (process.env.NEARMISS_WEB_TAPS || "").split(",").filter(Boolean)) {
+      const [handler, a] = t.split(":");
+      await tapButton(page, handler, a === undefined ? undefined : Number(a));
+    }
+    await tapButton(page, "OnPauseClick");
+    const paused = await objectActive(page, "Canvas/PauseMenu");
+    await page.screenshot({ path: path.join(outDir, "pause-menu.png") });
+    await tapButton(page, "OnResumeClick");
+    check("tapping the pause button and RESUME", paused === true && (await objectActive(page, "Canvas/PauseMenu")) === false,
+          `pause menu shown: ${paused}`);
 
     // Hold GAS with a finger. The HUD counts kilometres.
     const soundBefore = await page.evaluate(() => typeof AL !== "undefined" && AL.currentCtx && AL.currentCtx.audioCtx.state);

@@ -8,6 +8,7 @@
 #include "platform/drive/mobile_controls.h"
 #include "platform/input/screen_axes.h"
 #include "platform/store/save_store.h"
+#include "platform/ui/ui_system.h"
 
 namespace nm {
 
@@ -73,5 +74,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* nearmissControls() {
   nm::Json j = {{"screen", {screen.x, screen.y}}, {"gas", rect(l.gas)},  {"brake", rect(l.brake)},
                 {"handbrake", rect(l.handbrake)}, {"left", rect(l.left)}, {"right", rect(l.right)}};
   text = j.dump();
+  return text.c_str();
+}
+
+// Where an object of the UI (by path, "Canvas/Hud/PauseButton") is on the canvas now, in canvas
+// pixels: [x, y, width, height], or null when it is not on an active canvas. The page's scripts
+// (and the smoke test) tap buttons there.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* nearmissScreenRect(const char* path) {
+  static std::string text;
+  nm::GameObject* o = nm::pageEngine ? nm::pageEngine->findPath(path) : nullptr;
+  nm::ui::UiSystem* ui = nm::pageEngine ? nm::pageEngine->system<nm::ui::UiSystem>() : nullptr;
+  const std::optional<nm::Rect> r = o && ui ? ui->screenRectOf(*o) : std::nullopt;
+  text = r ? nm::Json::array({r->x, r->y, r->width, r->height}).dump() : "null";
   return text.c_str();
 }
