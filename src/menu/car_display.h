@@ -42,3 +42,13 @@ class carParentScript : public Component {
 class buttonControl : public Component {};
 
 }  // namespace nm
+
+namespace nm {
+
+// Hides its own object: the close button of a message (not enough money, free ride locked).
+class hidePanelScript : public Component {
+ public:
+  void OnCloseClick() { gameObject().setActive(false); }
+};
+
+}  // namespace nm

@@ -71,6 +71,7 @@ void registerMenuTypes() {
       .field("gameURL", &buttonBonusScript::gameURL);
   registerComponent<carParentScript>("carParentScript").field("target", &carParentScript::target);
   registerComponent<buttonControl>("buttonControl");
+  registerComponent<hidePanelScript>("hidePanelScript").handler("OnCloseClick", &hidePanelScript::OnCloseClick);
   registerComponent<turntableScript>("turntableScript").field("degreesPerSecond", &turntableScript::degreesPerSecond);
 }
 
