@@ -93,22 +93,28 @@ def sprites():
             c = mix(c, [1, 1, 1], 0.25)
         return c + [a]
 
-    # A padlock in the middle of a dark tile.
+    # A dark tile with a small padlock in its top right corner, clear of the number.
+    def padlock(x, y, cx, cy, k):
+        body = abs(x + 0.5 - cx) <= 8 * k and abs(y + 0.5 - cy) <= 6 * k
+        ring_d = ((x + 0.5 - cx) ** 2 + (y + 0.5 - (cy - 6 * k)) ** 2) ** 0.5
+        shackle = 4 * k <= ring_d <= 6.5 * k and y + 0.5 <= cy - 6 * k
+        legs = (4 * k <= abs(x + 0.5 - cx) <= 6.5 * k) and cy - 6 * k <= y + 0.5 <= cy - 5 * k
+        hole = ((x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2) ** 0.5 < 1.8 * k
+        return (body or shackle or legs) and not hole
+
     def track_closed(x, y):
         a = rounded(x, y, W, H, R)
         c = mix([0.22, 0.23, 0.27], [0.13, 0.13, 0.16], y / H)
-        cx, cy = W / 2, H / 2 + 10
-        body = abs(x + 0.5 - cx) <= 16 and abs(y + 0.5 - cy) <= 12
-        ring_d = ((x + 0.5 - cx) ** 2 + (y + 0.5 - (cy - 12)) ** 2) ** 0.5
-        shackle = 8 <= ring_d <= 12.5 and y + 0.5 <= cy - 12
-        legs = (8 <= abs(x + 0.5 - cx) <= 12.5) and cy - 12 <= y + 0.5 <= cy - 10
-        hole = ((x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2) ** 0.5 < 3.5
-        if (body or shackle or legs) and not hole:
-            c = [0.62, 0.63, 0.68]
+        if padlock(x, y, W - 26, 30, 1.2):
+            c = [0.95, 0.62, 0.25]
         return c + [a]
+
+    def lock_icon(x, y):
+        return ([0.95, 0.62, 0.25, 1] if padlock(x, y, 32, 38, 2.6) else [0, 0, 0, 0])
 
     write_png(os.path.join(ui, 'trackOpen.png'), W, H, track_open)
     write_png(os.path.join(ui, 'trackClosed.png'), W, H, track_closed)
+    write_png(os.path.join(ui, 'lock.png'), 64, 64, lock_icon)
 
     BW, BH = 192, 84
     text = glyph_mask('+$500', 5, 20, 25)
@@ -292,7 +298,7 @@ def garage_scene():
                                                                       "cornerRadius": 16, "raycastTarget": False}}],
          "children": [
              {"name": "Lock", "components": [rect((0, 0.5), (28, 0), (64, 64), (0, 0.5)),
-                                             {"type": "Image", "fields": {"sprite": "UI/trackClosed",
+                                             {"type": "Image", "fields": {"sprite": "UI/lock",
                                                                           "raycastTarget": False}}]},
              text("Locked", (0, 0), (112, 14), (320, 36), "LOCKED", 26, [0.85, 0.87, 0.92, 1], align=3, pivot=(0, 0)),
              text("PriceText", (0, 0), (112, 48), (320, 54), "$0", 44, GOLD, align=3, pivot=(0, 0))]},
@@ -380,7 +386,7 @@ def garage_scene():
         canvas,
         {"name": "Bonus", "components": [{"type": "buttonBonusScript", "fields": {
             "gameButton": {"normal": "UI/bonus", "pressed": "UI/bonusDown"},
-            "buttonPositionDimension": [392, 46, 76, 33], "gameName": "bonusCanyonRally",
+            "buttonPositionDimension": [398, 280, 72, 32], "gameName": "bonusCanyonRally",
             "gameURL": "https://example.com/nearmiss/more-games"}}]},
         controller,
     ]}
