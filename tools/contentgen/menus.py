@@ -24,7 +24,8 @@ TRACKS = 20
 WHITE = [1, 1, 1, 1]
 GOLD = [1.0, 0.8, 0.22, 1]
 SHADOW = {"effect": 1, "effectColor": [0, 0, 0, 0.55], "effectDistance": [2, 2]}
-MUSIC = ["Music/nightDrive", "Music/redline", "Music/sunsetCruise"]
+# The menu plays one calm track (each clip is read whole when the scene loads).
+MUSIC = ["Music/sunsetCruise"]
 
 
 # ---------------------------------------------------------------- sprites
@@ -221,7 +222,15 @@ def boot_scene():
             "AdmobInterstitial": ["house-interstitial-tracks", "house-interstitial-garage"],
             "AdmobRewarded": ["house-rewarded-main", "house-rewarded-backup"]}}]},
         {"name": "Camera", "tag": "MainCamera", "components": [{"type": "Camera", "fields": {
-            "clearFlags": 1, "backgroundColor": [0.05, 0.06, 0.09, 1]}}]},
+            "clearFlags": 1, "backgroundColor": [0.05, 0.06, 0.09, 1], "farClipPlane": 20}}]},
+        # The showroom's shaders are compiled here, behind the title, while the loader waits:
+        # a tiny piece of each kind of surface the menu shows, lit by a sun that casts shadows.
+        {"name": "Warmup", "position": [0, 0, 5], "children": [
+            {"name": "Sun", "rotation": [50, 30, 0], "components": [{"type": "Light", "fields": {"intensity": 1}}]},
+            mesh("Standard", [-0.6, 0, 0], "box", [0.2, 0.2, 0.2], ["Garage/Materials/floor"]),
+            mesh("Glow", [-0.2, 0, 0], "box", [0.2, 0.2, 0.2], ["Garage/Materials/glow"]),
+            mesh("Paint", [0.2, 0, 0], "box", [0.2, 0.2, 0.2], ["Cars/Materials/car1Paint"]),
+            mesh("Glass", [0.6, 0, 0], "box", [0.2, 0.2, 0.2], ["Cars/Materials/glass"])]},
         canvas,
         {"name": "Boot", "components": [{"type": "FirstScene", "fields": {"progressImage": "Canvas/Bar"}}]},
     ]}

@@ -51,9 +51,9 @@ SUNSET = look(sun=[6, -80, 0], sunColor=[1, 0.55, 0.3, 1], intensity=0.85, skyTo
 DUSK = look(sun=[4, 150, 0], sunColor=[0.75, 0.6, 0.75, 1], intensity=0.45, shadow=0.4, skyTop=[0.1, 0.12, 0.3, 1],
             horizon=[0.5, 0.38, 0.5, 1], skyGround=[0.15, 0.14, 0.16, 1], fog=[0.4, 0.32, 0.42, 1],
             ambientSky=[0.38, 0.36, 0.5, 1], ambientGround=[0.16, 0.14, 0.16, 1], ambient=0.9, fogStart=50, fogEnd=200)
-NIGHT = look(sun=[40, 30, 0], sunColor=[0.55, 0.65, 0.95, 1], intensity=0.22, shadow=0.3, skyTop=[0.02, 0.03, 0.09, 1],
-             horizon=[0.1, 0.12, 0.2, 1], skyGround=[0.04, 0.04, 0.06, 1], fog=[0.08, 0.1, 0.16, 1],
-             ambientSky=[0.22, 0.26, 0.4, 1], ambientGround=[0.08, 0.08, 0.1, 1], ambient=0.8, fogStart=40, fogEnd=190,
+NIGHT = look(sun=[40, 30, 0], sunColor=[0.6, 0.7, 1.0, 1], intensity=0.32, shadow=0.3, skyTop=[0.03, 0.04, 0.11, 1],
+             horizon=[0.14, 0.16, 0.26, 1], skyGround=[0.05, 0.05, 0.07, 1], fog=[0.11, 0.13, 0.2, 1],
+             ambientSky=[0.32, 0.36, 0.52, 1], ambientGround=[0.12, 0.12, 0.15, 1], ambient=0.95, fogStart=40, fogEnd=190,
              far=260)
 SNOW = look(sun=[30, 20, 0], sunColor=[0.95, 0.97, 1, 1], intensity=0.9, shadow=0.5, skyTop=[0.55, 0.65, 0.8, 1],
             horizon=[0.85, 0.88, 0.92, 1], skyGround=[0.8, 0.82, 0.86, 1], fog=[0.86, 0.89, 0.93, 1],
