@@ -282,9 +282,13 @@ def garage_scene():
                                    text("Money", (0.5, 0.5), (0, 0), (220, 50), "$0", 32, GOLD)]))
 
     main = {"name": "MainMenu", "children": [
+        # A dark band behind the title and the buttons keeps them readable over the showroom.
+        {"name": "Band", "components": [rect((0, 0), (0, 0), (500, 0), (0, 0), anchor_max=(0, 1)),
+                                        {"type": "Image", "fields": {"color": [0.03, 0.035, 0.05, 0.5],
+                                                                     "raycastTarget": False}}]},
         text("Title", (0, 0), (60, 48), (700, 110), "NEARMISS", 92, WHITE, align=3, pivot=(0, 0)),
         box("TitleLine", (0, 0), (64, 158), (300, 6), [0.98, 0.55, 0.15, 1], 3, pivot=(0, 0), ray=False),
-        text("Tagline", (0, 0), (64, 172), (700, 40), "WEAVE THROUGH TRAFFIC. CASH IN EVERY CLOSE CALL.", 22,
+        text("Tagline", (0, 0), (64, 172), (700, 40), "CASH IN EVERY CLOSE CALL", 24,
              [0.85, 0.87, 0.92, 1], align=3, pivot=(0, 0)),
         button("Start", (0, 0), (64, 262), (380, 84), "CAREER", "OnStartClick", color=[0.98, 0.52, 0.12, 1], font=36,
                pivot=(0, 0)),
@@ -405,7 +409,7 @@ def materials():
     d = os.path.join(CONTENT, 'Garage', 'Materials')
     os.makedirs(d, exist_ok=True)
     mats = {
-        "floor": ("shaders/standard", {"_Color": [0.2, 0.21, 0.24, 1], "_Specular": 0.55}),
+        "floor": ("shaders/standard", {"_Color": [0.3, 0.31, 0.35, 1], "_Specular": 0.6}),
         "turntable": ("shaders/standard", {"_Color": [0.42, 0.43, 0.47, 1], "_Specular": 0.7}),
         "wall": ("shaders/standard", {"_Color": [0.28, 0.29, 0.32, 1], "_Specular": 0.05}),
         "ceiling": ("shaders/standard", {"_Color": [0.15, 0.15, 0.17, 1], "_Specular": 0.0}),
