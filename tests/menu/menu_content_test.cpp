@@ -21,6 +21,7 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/store/save_store.h"
+#include "platform/ui/button.h"
 #include "run/main_scene_script.h"
 
 using namespace nm;
@@ -146,6 +147,15 @@ TEST(MenuContent, BootGarageAndFreeRide) {
   ASSERT_NE(camera, nullptr);
   EXPECT_NE(camera->followed(), nullptr) << "the showroom camera circles the turntable";
   ASSERT_NE(menu->currentVhicle.get(), nullptr);
+  // The two messages close with their own OK button.
+  for (const char* message : {"Canvas/NoMoney", "Canvas/FreeRideClosed"}) {
+    SCOPED_TRACE(message);
+    GameObject* m = s.engine.findPath(message);
+    ASSERT_NE(m, nullptr);
+    m->setActive(true);
+    s.engine.findPath(std::string(message) + "/Card/Ok")->getComponent<ui::Button>()->click();
+    EXPECT_FALSE(m->activeSelf());
+  }
 
   EXPECT_EQ(s.load("landscape"), (std::vector<std::string>{
                                      "mainSceneScript on \"Run\": nextTrack names no key; this track opens none"}));
