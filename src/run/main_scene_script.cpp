@@ -19,7 +19,7 @@ namespace nm {
 
 namespace {
 
-std::string carTemplatePath(int index) { return "Cars/car" + std::to_string(index + 1) + "Prefab"; }
+std::string carTemplatePath(int index) { return "Cars/car" + std::to_string(static_cast<long long>(index) + 1) + "Prefab"; }
 
 // Replaces a text's string, keeping its storage once it is large enough.
 void setText(const Ref<ui::Text>& text, const char* chars, size_t length) {

@@ -30,6 +30,7 @@ TEST(RunController, CreationPicksTheStoredCarAndFallsBackToCarZero) {
       {"second car", true, 1, "TestCar2", 1, false},
       {"no such template", true, 5, "TestCar1", 0, true},
       {"negative index", true, -1, "TestCar1", 0, true},
+      {"largest int", true, 2147483647, "TestCar1", 0, true},  // its template number must not overflow
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

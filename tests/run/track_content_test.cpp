@@ -17,6 +17,10 @@
 #include "platform/drive/chase_camera.h"
 #include "platform/drive/register_drive.h"
 #include "platform/physics/physics_world.h"
+#include "audio/register_game_audio.h"
+#include "camera/register_camera.h"
+#include "menu/change_car_script.h"
+#include "menu/register_menu.h"
 #include "platform/physics/register_physics.h"
 #include "platform/physics/shapes.h"
 #include "platform/render/camera.h"
@@ -51,6 +55,9 @@ void useGameContent() {
   registerDriveTypes();
   registerVehicleTypes();
   registerAdsTypes();
+  registerGameAudioTypes();
+  registerCameraTypes();
+  registerMenuTypes();
   registerRunTypes();
 }
 
@@ -167,8 +174,8 @@ TEST(TrackOne, TheAutopilotDrivesAlongAnEndlessRoad) {
   EXPECT_FALSE(t.engine.findPath("Canvas/GameOverMenu")->activeSelf());
 }
 
-// The garage is not in the build list yet: its button leaves the run where it is.
-TEST(TrackOne, GarageButtonStaysOnTheTrack) {
+// The garage button of the game-over panel leaves for the menu scene, which runs at time scale 1.
+TEST(TrackOne, GarageButtonLeavesForTheMenu) {
   TrackOne t;
   ASSERT_NE(t.car(), nullptr);
   t.car()->getComponent<CarControl>()->hitPoints = -1;
@@ -176,13 +183,13 @@ TEST(TrackOne, GarageButtonStaysOnTheTrack) {
   ASSERT_TRUE(t.engine.findPath("Canvas/GameOverMenu")->activeSelf());
   auto* garage = t.engine.findPath("Canvas/GameOverMenu/GarageButton")->getComponent<ui::Button>();
   ASSERT_TRUE(garage->clickable());
+  t.engine.clock().setTimeScale(0);
   garage->click();
   for (int f = 0; f < 3; ++f) t.engine.frame(0.02);
-  const auto& lines = logLines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Scene \"garage\" is not in the build list; it cannot be loaded"),
-            lines.end());
-  EXPECT_EQ(t.engine.findComponent<mainSceneScript>(), t.run);
-  EXPECT_EQ(t.engine.activeSceneName(), "1");
+  EXPECT_EQ(t.engine.activeSceneName(), "garage");
+  EXPECT_EQ(t.engine.findComponent<mainSceneScript>(), nullptr);
+  EXPECT_NE(t.engine.findComponent<changeCarScript>(), nullptr);
+  EXPECT_EQ(t.engine.clock().timeScale(), 1);
 }
 
 }  // namespace

@@ -50,11 +50,17 @@ struct CarFigures {
   float minTop, maxTop;              // km/h
 };
 
-// The three cars of the garage, slowest first: each must clearly differ from the next.
+// The cars of the garage in the garage's order (and its prices): each must clearly differ from
+// the others.
 const CarFigures kCars[] = {
     {"Cars/car1Prefab", 8.5f, 11.5f, 155, 180},
     {"Cars/car2Prefab", 6.0f, 8.0f, 205, 240},
-    {"Cars/car3Prefab", 3.4f, 4.8f, 275, 310},
+    {"Cars/car3Prefab", 7.0f, 9.0f, 180, 200},  // SUV
+    {"Cars/car4Prefab", 7.2f, 9.2f, 192, 212},  // pickup
+    {"Cars/car5Prefab", 5.2f, 6.8f, 250, 272},  // sports saloon
+    {"Cars/car6Prefab", 4.2f, 5.3f, 258, 280},  // light coupe
+    {"Cars/car7Prefab", 3.5f, 4.4f, 276, 292},  // grand tourer
+    {"Cars/car8Prefab", 3.4f, 4.8f, 275, 310},  // supercar
 };
 
 TEST(CarTemplates, AreBuiltAsTheGameExpects) {

@@ -69,6 +69,7 @@ int runGame(const RunOptions& o) {
     if (o.seed) engine.random().setSeed(*o.seed);
     engine.setScreenSize(o.width, o.height);
     engine.setQualityLevel(content->defaultQualityLevel());
+    engine.setDeterministicLoads(o.headless);
 
     if (std::string e = buildPlatform(engine, o, platform); !e.empty()) {
       setSaveStore(nullptr);

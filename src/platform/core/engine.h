@@ -112,6 +112,9 @@ class Engine {
   bool loadSceneNow(std::string_view name);
   std::shared_ptr<AsyncLoad> loadSceneAsync(std::string_view name);
   std::shared_ptr<AsyncLoad> loadSceneAsync(int buildIndex);
+  // When set, an asynchronous load's reading is waited for at the end of the frame that started
+  // it, so the scene switches in a frame fixed by the game alone: a headless run repeats exactly.
+  void setDeterministicLoads(bool on) { deterministicLoads_ = on; }
   const std::string& activeSceneName() const { return sceneName_; }
   int activeSceneIndex() const { return sceneIndex_; }
   int buildIndexOf(std::string_view name) const;
@@ -198,6 +201,7 @@ class Engine {
   int sleepTimeout_ = -1;
   bool quitRequested_ = false;
   bool suspended_ = false;
+  bool deterministicLoads_ = false;
   std::function<bool(const std::string&)> linkOpener_;
 };
 

@@ -118,7 +118,11 @@ bool Engine::loadSceneNow(std::string_view name) {
 }
 
 void Engine::advanceLoad(AsyncLoad& load) {
-  if (load.done_ || !load.prepareFinished_) return;
+  if (load.done_) return;
+  if (!load.prepareFinished_) {
+    if (!deterministicLoads_ || !load.worker_.joinable()) return;
+    load.worker_.join();
+  }
   if (!load.isBuilt_) {
     if (load.worker_.joinable()) load.worker_.join();
     std::shared_ptr<PreparedScene> prepared;

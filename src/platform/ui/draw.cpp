@@ -21,7 +21,8 @@ void drawTriangles(ImDrawList* dl, const std::vector<FillVertex>& tris, void* te
   dl->PrimReserve(n, n);
   for (const FillVertex& v : tris) {
     dl->PrimWriteIdx(static_cast<ImDrawIdx>(dl->_VtxCurrentIdx));
-    dl->PrimWriteVtx(ImVec2(v.pos.x, v.pos.y), texture ? ImVec2(v.uv.x, v.uv.y) : white, color);
+    // Sprite uvs count from the image's top row; the texture holds that row at v = 1.
+    dl->PrimWriteVtx(ImVec2(v.pos.x, v.pos.y), texture ? ImVec2(v.uv.x, 1.0f - v.uv.y) : white, color);
   }
   if (texture) dl->PopTextureID();
 }

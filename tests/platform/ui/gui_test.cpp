@@ -114,6 +114,37 @@ TEST(UiGui, OnePassPerFrameAndDrawingFollowsTheMatrix) {
   EXPECT_LT(maxY, 100 * 1.5f);
 }
 
+// A button drawn with a sprite: the image's top row (uv 0 from the top) is at v = 1 of its texture,
+// where the renderer puts the first row of the file, so the picture stands the right way up.
+struct SpriteButton : Component {
+  gui::Style style;
+  void onGUI() override { gui::button({100, 100, 200, 80}, "", &style); }
+};
+
+TEST(UiGui, SpritesAreDrawnTopRowUp) {
+  test::UiWorld w(800, 600);
+  auto sprite = std::make_shared<ui::Sprite>();
+  sprite->path = "UI/test";
+  static int fakeTexture = 0;
+  ui::setSpriteTextureProvider([](const ui::Sprite&) -> void* { return &fakeTexture; });
+  w.engine.createObject("Sprite")->addComponent<SpriteButton>().style.normal = {"UI/test", sprite};
+  w.frame();
+  ui::setSpriteTextureProvider({});
+  const ImDrawList* dl = w.ui->drawData()->CmdLists[0];
+  bool top = false, bottom = false;
+  for (const ImDrawVert& v : dl->VtxBuffer) {
+    if (v.pos.y == 100) {
+      EXPECT_FLOAT_EQ(v.uv.y, 1) << "top edge";
+      top = true;
+    }
+    if (v.pos.y == 180) {
+      EXPECT_FLOAT_EQ(v.uv.y, 0) << "bottom edge";
+      bottom = true;
+    }
+  }
+  EXPECT_TRUE(top && bottom);
+}
+
 TEST(UiGui, OutsideThePassNothingHappens) {
   EXPECT_FALSE(gui::button({0, 0, 10000, 10000}, "x"));
   gui::label({0, 0, 10, 10}, "x");
