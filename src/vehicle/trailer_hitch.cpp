@@ -1,0 +1,63 @@
+#include "vehicle/trailer_hitch.h"
+
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/joints.h"
+#include "platform/physics/rigidbody.h"
+#include "vehicle/trailer_control.h"
+
+namespace nm {
+
+void trailerHitch::start() {
+  trailer_ = gameObject().getComponent<TrailerControl>();
+  if (BallJoint* j = joint.get(); j && !(trailer_ && trailer_->isConnected)) j->setEnabled(false);
+}
+
+bool trailerHitch::coupled() const { return trailer_ && trailer_->isConnected; }
+
+void trailerHitch::update() {
+  if (coupled() && input().getKeyDown(uncoupleKey)) uncouple();
+}
+
+void trailerHitch::onTriggerEnter(Collider& other) {
+  if (other.gameObject().name() != "head" || coupled() || pendingSteps_ > 0) return;
+  Rigidbody* head = other.attachedRigidbody();
+  Rigidbody* self = gameObject().getComponent<Rigidbody>();
+  if (!head || !self || head == self) return;
+  if (glm::length(head->velocity() - self->velocity()) * 3.6f > maxCoupleKPH) return;  // rammed, not backed on
+  couple(other.gameObject(), *head);
+}
+
+void trailerHitch::couple(GameObject& fifthWheel, Rigidbody& head) {
+  GameObject* pin = kingpin.get();
+  if (!pin || !joint || !trailer_) return;
+  // The kingpin straight over the fifth wheel's centre; the height stays.
+  Vec3 shift = fifthWheel.position() - pin->position();
+  shift.y = 0;
+  gameObject().setPosition(gameObject().position() + shift);
+  pendingHead_ = &head;
+  pendingSteps_ = 2;
+}
+
+void trailerHitch::fixedUpdate() {
+  if (pendingSteps_ == 0 || --pendingSteps_ > 0) return;
+  Rigidbody* head = pendingHead_.get();
+  BallJoint* j = joint.get();
+  if (!head || !j || !trailer_) return;
+  if (GameObject* pin = kingpin.get()) j->anchor = gameObject().inverseTransformPoint(pin->position());
+  j->connectedBody = head;
+  j->setEnabled(true);
+  trailer_->isConnected = true;
+}
+
+void trailerHitch::uncouple() {
+  if (BallJoint* j = joint.get()) {
+    j->setEnabled(false);
+    j->connectedBody = nullptr;
+  }
+  if (trailer_) trailer_->isConnected = false;
+  pendingSteps_ = 0;
+}
+
+}  // namespace nm

@@ -1,0 +1,41 @@
+#pragma once
+// Couples a trailer to a truck head. The trailer's kingpin carries a small trigger; when the
+// head's fifth wheel (a collider on an object named "head") comes under it, the trailer is set
+// over the fifth wheel and, two physics steps later (once the move has reached the physics
+// world), the ball joint is made to the head's body and the trailer's TrailerControl counts as
+// coupled. The uncouple key frees it; coupling again takes driving off and backing on anew.
+#include <string>
+
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/object.h"
+
+namespace nm {
+
+class BallJoint;
+class Rigidbody;
+class TrailerControl;
+
+class trailerHitch : public Component {
+ public:
+  Ref<GameObject> kingpin;      // the coupling point, a child of the trailer
+  Ref<BallJoint> joint;         // on the trailer, saved disabled
+  std::string uncoupleKey = "T";
+  float maxCoupleKPH = 12;      // the head must come in slower than this
+
+  void start() override;
+  void update() override;
+  void fixedUpdate() override;
+  void onTriggerEnter(Collider& other) override;
+
+  bool coupled() const;
+  void couple(GameObject& fifthWheel, Rigidbody& head);
+  void uncouple();
+
+ private:
+  TrailerControl* trailer_ = nullptr;
+  Ref<Rigidbody> pendingHead_;
+  int pendingSteps_ = 0;
+};
+
+}  // namespace nm
