@@ -29,6 +29,7 @@ void registerCameraTypes() {
       .field("holdButton", &mouseLook::holdButton)
       .field("snapBack", &mouseLook::snapBack);
   registerComponent<cameraMount>("cameraMount")
+      .field("anchor", &cameraMount::anchor)
       .field("offset", &cameraMount::offset)
       .field("angles", &cameraMount::angles)
       .field("followRotation", &cameraMount::followRotation)

@@ -20,9 +20,19 @@ void trailerHitch::update() {
   if (coupled() && input().getKeyDown(uncoupleKey)) uncouple();
 }
 
+namespace {
+// The body that tows: the first moving body at or above the fifth wheel (the fifth wheel may ride
+// on a kinematic body of its own, so that its trigger stays out of the truck's other rules).
+Rigidbody* towingBody(GameObject& fifthWheel) {
+  for (GameObject* o = &fifthWheel; o; o = o->parent())
+    if (Rigidbody* rb = o->getComponent<Rigidbody>(); rb && !rb->isKinematic) return rb;
+  return nullptr;
+}
+}  // namespace
+
 void trailerHitch::onTriggerEnter(Collider& other) {
   if (other.gameObject().name() != "head" || coupled() || pendingSteps_ > 0) return;
-  Rigidbody* head = other.attachedRigidbody();
+  Rigidbody* head = towingBody(other.gameObject());
   Rigidbody* self = gameObject().getComponent<Rigidbody>();
   if (!head || !self || head == self) return;
   if (glm::length(head->velocity() - self->velocity()) * 3.6f > maxCoupleKPH) return;  // rammed, not backed on

@@ -1,6 +1,7 @@
 #pragma once
 // Couples a trailer to a truck head. The trailer's kingpin carries a small trigger; when the
-// head's fifth wheel (a collider on an object named "head") comes under it, the trailer is set
+// head's fifth wheel (a collider on an object named "head", on the truck's body or on a kinematic
+// body of its own below it) comes under it slowly, the trailer is set
 // over the fifth wheel and, two physics steps later (once the move has reached the physics
 // world), the ball joint is made to the head's body and the trailer's TrailerControl counts as
 // coupled. The uncouple key frees it; coupling again takes driving off and backing on anew.
