@@ -16,6 +16,11 @@ void trailerHitch::start() {
 
 bool trailerHitch::coupled() const { return trailer_ && trailer_->isConnected; }
 
+bool trailerHitch::held() const {
+  const BallJoint* j = joint.get();
+  return j && j->enabled();
+}
+
 void trailerHitch::update() {
   if (coupled() && input().getKeyDown(uncoupleKey)) uncouple();
 }
@@ -31,7 +36,7 @@ Rigidbody* towingBody(GameObject& fifthWheel) {
 }  // namespace
 
 void trailerHitch::onTriggerEnter(Collider& other) {
-  if (other.gameObject().name() != "head" || coupled() || pendingSteps_ > 0) return;
+  if (other.gameObject().name() != "head" || coupled() || held() || pendingSteps_ > 0) return;
   Rigidbody* head = towingBody(other.gameObject());
   Rigidbody* self = gameObject().getComponent<Rigidbody>();
   if (!head || !self || head == self) return;
@@ -51,6 +56,18 @@ void trailerHitch::couple(GameObject& fifthWheel, Rigidbody& head) {
 }
 
 void trailerHitch::fixedUpdate() {
+  if (releasing_) {
+    const GameObject* leg = trailer_ ? trailer_->support.get() : nullptr;
+    const bool legDown = !leg || leg->localPosition().y <= trailer_->supportUpY - trailer_->supportLength + 0.005f;
+    if (legDown) {
+      releasing_ = false;
+      if (BallJoint* j = joint.get()) {
+        j->setEnabled(false);
+        j->connectedBody = nullptr;
+      }
+    }
+    return;
+  }
   if (pendingSteps_ == 0 || --pendingSteps_ > 0) return;
   Rigidbody* head = pendingHead_.get();
   BallJoint* j = joint.get();
@@ -62,12 +79,9 @@ void trailerHitch::fixedUpdate() {
 }
 
 void trailerHitch::uncouple() {
-  if (BallJoint* j = joint.get()) {
-    j->setEnabled(false);
-    j->connectedBody = nullptr;
-  }
   if (trailer_) trailer_->isConnected = false;
   pendingSteps_ = 0;
+  releasing_ = held();
 }
 
 }  // namespace nm

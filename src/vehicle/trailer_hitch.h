@@ -4,7 +4,9 @@
 // body of its own below it) comes under it slowly, the trailer is set
 // over the fifth wheel and, two physics steps later (once the move has reached the physics
 // world), the ball joint is made to the head's body and the trailer's TrailerControl counts as
-// coupled. The uncouple key frees it; coupling again takes driving off and backing on anew.
+// coupled. The uncouple key frees it as a driver would: the trailer stops counting as coupled, so
+// its leg winds down, and the joint lets go once the leg stands on its end; coupling again takes
+// driving off and backing on anew.
 #include <string>
 
 #include "platform/core/component.h"
@@ -22,7 +24,7 @@ class trailerHitch : public Component {
   Ref<GameObject> kingpin;      // the coupling point, a child of the trailer
   Ref<BallJoint> joint;         // on the trailer, saved disabled
   std::string uncoupleKey = "T";
-  float maxCoupleKPH = 12;      // the head must come in slower than this
+  float maxCoupleKPH = 20;      // the head must come in slower than this
 
   void start() override;
   void update() override;
@@ -30,6 +32,8 @@ class trailerHitch : public Component {
   void onTriggerEnter(Collider& other) override;
 
   bool coupled() const;
+  // Coupled, or letting go while the leg winds down.
+  bool held() const;
   void couple(GameObject& fifthWheel, Rigidbody& head);
   void uncouple();
 
@@ -37,6 +41,7 @@ class trailerHitch : public Component {
   TrailerControl* trailer_ = nullptr;
   Ref<Rigidbody> pendingHead_;
   int pendingSteps_ = 0;
+  bool releasing_ = false;
 };
 
 }  // namespace nm

@@ -267,7 +267,12 @@ TEST(TrailerHitch, BackingUnderTheKingpinCouplesAndTheKeyFreesIt) {
   r.scene.step();
   r.input->setKey("T", false);
   EXPECT_FALSE(r.trailer->isConnected);
-  EXPECT_FALSE(r.hitchJoint->enabled());
+  EXPECT_TRUE(r.hitchJoint->enabled()) << "held while the leg winds down";
+  r.scene.step(30);
+  EXPECT_TRUE(r.hitchJoint->enabled());
+  r.scene.step(30);
+  EXPECT_FALSE(r.hitchJoint->enabled()) << "let go with the leg down";
+  EXPECT_LE(r.leg->localPosition().y, 0.35f + 0.006f);
   for (int i = 0; i < 100; ++i) {
     r.headVelocity(3);
     r.scene.step();
