@@ -89,6 +89,18 @@ TEST(SkidMarkTemplate, ExpiresOnItsOwn) {
   EXPECT_GT(mark->getComponent<destroySkidmark>()->lifeTime, 1);
 }
 
+TEST(TruckAndTrailer, AParkedTrailerStaysWhereItWasLeft) {
+  DriveScene s;
+  s.road();
+  GameObject* trailerObj = spawn(s, "Trailer/trailer", {0, 0, 0}, fromEuler({0, 90, 0}));
+  ASSERT_TRUE(trailerObj);
+  s.simulate(2);
+  const Vec3 settled = trailerObj->position();
+  s.simulate(8);
+  // The light drag brake lets it settle by millimetres, never roll away.
+  EXPECT_LT(glm::distance(trailerObj->position(), settled), 0.1f);
+}
+
 TEST(TruckAndTrailer, BackingOnCouplesTowingBrakesAndTKeyFrees) {
   DriveScene s;
   s.road();
