@@ -32,7 +32,8 @@ void registerVehicleTypes() {
       .field("stopTime", &sirenLightScript::stopTime)
       .field("isLight", &sirenLightScript::isLight)
       .field("startTime", &sirenLightScript::startTime)
-      .field("camera", &sirenLightScript::camera);
+      .field("camera", &sirenLightScript::camera)
+      .field("faceMainCamera", &sirenLightScript::faceMainCamera);
   registerComponent<destroySkidmark>("destroySkidmark").field("lifeTime", &destroySkidmark::lifeTime);
   registerComponent<TrailerControl>("TrailerControl")
       .field("isConnected", &TrailerControl::isConnected)

@@ -1,6 +1,7 @@
 #include "vehicle/siren_light_script.h"
 
 #include "platform/core/engine.h"
+#include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
 
 namespace nm {
@@ -16,6 +17,8 @@ void sirenLightScript::start() {
 }
 
 void sirenLightScript::update() {
+  if (!camera && faceMainCamera)
+    if (Camera* main = Camera::main()) camera = &main->gameObject();
   if (GameObject* target = camera.get()) gameObject().lookAt(target->position());
   const float now = static_cast<float>(engine().clock().time());
   // The switch on resets startTime, so the light cannot also go off in the same frame.

@@ -18,6 +18,9 @@ class sirenLightScript : public Component {
   bool isLight = false;    // lit now
   float startTime = 0;     // game clock of the last switch
   Ref<GameObject> camera;  // faced every frame; empty: the lamp does not turn
+  // For lamps on templates made at run time, which cannot name a scene object: with camera empty,
+  // face the main camera (looked up until one is found).
+  bool faceMainCamera = false;
 
   void start() override;
   void update() override;

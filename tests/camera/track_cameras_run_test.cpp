@@ -83,7 +83,7 @@ TEST(TrackCameras, TheChaseViewComesBackAndTheCamerasRideWithTheCar) {
     if (o["path"] == kMap) mapY = o["position"][1];
   }
   EXPECT_GT(bumperZ, carZ + 1.5) << "at the front of the car that drove off";
-  EXPECT_NEAR(mapY - carY, 120, 1) << "the map hangs above the car";
+  EXPECT_NEAR(mapY - carY, 55, 1) << "the map hangs above the car, nearer than the fog";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/random.h"
 #include "platform/physics/shapes.h"
+#include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
 #include "vehicle/crash_sounds.h"
 #include "vehicle/destroy_skidmark.h"
@@ -156,6 +157,20 @@ TEST(SirenLight, TurnsToFaceItsCameraEveryFrame) {
   r.run(1);
   EXPECT_NEAR(glm::dot(r.lamp->forward(), Vec3(0, 0, -1)), 1.0f, 1e-4f);
   EXPECT_NEAR(r.lamp->up().y, 1.0f, 1e-4f) << "world up stays up";
+}
+
+TEST(SirenLight, ALampOnATemplateFindsTheMainCamera) {
+  SirenRig r;
+  r.siren.faceMainCamera = true;
+  r.run(1);
+  EXPECT_FALSE(r.siren.camera) << "no main camera yet: blinks in place";
+  GameObject* cam = r.engine.createObject("MavikCamera");
+  cam->setTag("MainCamera");
+  cam->addComponent<Camera>();
+  cam->setPosition({-10, 0, 0});
+  r.run(1);
+  EXPECT_EQ(r.siren.camera.get(), cam);
+  EXPECT_NEAR(glm::dot(r.lamp->forward(), Vec3(-1, 0, 0)), 1.0f, 1e-4f);
 }
 
 // ---------------------------------------------------------------- destroySkidmark
