@@ -14,7 +14,9 @@
 #include "platform/core/scene.h"
 #include "platform/data/asset.h"
 #include "platform/data/content.h"
+#include "platform/drive/car_controller.h"
 #include "platform/drive/register_drive.h"
+#include "platform/drive/skid_marks.h"
 #include "platform/physics/joints.h"
 #include "platform/physics/register_physics.h"
 #include "platform/render/register.h"
@@ -87,6 +89,44 @@ TEST(SkidMarkTemplate, ExpiresOnItsOwn) {
   GameObject* mark = s.engine.instantiate(*prefab, Vec3(0), Quat(1, 0, 0, 0));
   ASSERT_TRUE(mark && mark->getComponent<destroySkidmark>());
   EXPECT_GT(mark->getComponent<destroySkidmark>()->lifeTime, 1);
+}
+
+int skidMarksInScene(Engine& e) {
+  int n = 0;
+  e.visitActive([&](GameObject& o) { n += o.name() == "SkidMark" ? 1 : 0; });
+  return n;
+}
+
+TEST(SkidMarkTemplate, MarksExpireAndAFullPoolLaysFreshOnes) {
+  DriveScene s;
+  GameObject* yard = s.engine.createObject("Yard");  // wide enough to spin on twice
+  yard->setPosition({0, -0.5f, 0});
+  yard->setTag("track");
+  yard->addComponent<BoxCollider>().size = {1000, 1, 1000};
+  GameObject* car = spawn(s, "Cars/car2Prefab", {0, 0.05f, 0});
+  ASSERT_TRUE(car);
+  auto* cc = car->getComponent<CarController>();
+  auto* marks = car->getComponent<SkidMarks>();
+  marks->maxMarks = 6;  // fills at once
+  auto slide = [&] {
+    s.input->setAxis("Horizontal", 0);
+    cc->handbrakeInput = 0;
+    s.input->setAxis("Vertical", 1);
+    s.simulateUntil([&] { return cc->speed() > 70; }, 20);
+    s.input->setAxis("Vertical", 0);
+    s.input->setAxis("Horizontal", 1);
+    cc->handbrakeInput = 1;
+    s.simulate(1.5);
+  };
+  slide();
+  ASSERT_GT(skidMarksInScene(s.engine), 0);
+  EXPECT_LE(skidMarksInScene(s.engine), 6);
+  cc->handbrakeInput = 1;
+  s.input->setAxis("Horizontal", 0);
+  s.simulate(18);  // the slide runs on for a few seconds, and every mark lives 12 s after it
+  EXPECT_EQ(skidMarksInScene(s.engine), 0);
+  slide();
+  EXPECT_GT(skidMarksInScene(s.engine), 0) << "the full pool lays fresh marks where the old ones went";
 }
 
 TEST(TruckAndTrailer, AParkedTrailerStaysWhereItWasLeft) {
