@@ -58,7 +58,8 @@ void registerVehicleTypes() {
       .field("kingpin", &trailerHitch::kingpin)
       .field("joint", &trailerHitch::joint)
       .field("uncoupleKey", &trailerHitch::uncoupleKey)
-      .field("maxCoupleKPH", &trailerHitch::maxCoupleKPH);
+      .field("maxCoupleKPH", &trailerHitch::maxCoupleKPH)
+      .field("catchRadius", &trailerHitch::catchRadius);
 }
 
 }  // namespace nm

@@ -41,7 +41,11 @@ void trailerHitch::onTriggerEnter(Collider& other) {
   Rigidbody* self = gameObject().getComponent<Rigidbody>();
   if (!head || !self || head == self) return;
   if (glm::length(head->velocity() - self->velocity()) * 3.6f > maxCoupleKPH) return;  // rammed, not backed on
-  couple(other.gameObject(), *head);
+  underPin_ = &other.gameObject();
+}
+
+void trailerHitch::onTriggerExit(Collider& other) {
+  if (&other.gameObject() == underPin_.get()) underPin_ = nullptr;
 }
 
 void trailerHitch::couple(GameObject& fifthWheel, Rigidbody& head) {
@@ -56,6 +60,15 @@ void trailerHitch::couple(GameObject& fifthWheel, Rigidbody& head) {
 }
 
 void trailerHitch::fixedUpdate() {
+  if (GameObject* fifth = underPin_.get(); fifth && pendingSteps_ == 0 && !held()) {
+    const GameObject* pin = kingpin.get();
+    Vec3 d = pin ? fifth->position() - pin->position() : Vec3(1e9f);
+    d.y = 0;
+    if (Rigidbody* head = towingBody(*fifth); head && glm::length(d) <= catchRadius) {
+      underPin_ = nullptr;
+      couple(*fifth, *head);
+    }
+  }
   if (releasing_) {
     const GameObject* leg = trailer_ ? trailer_->support.get() : nullptr;
     const bool legDown = !leg || leg->localPosition().y <= trailer_->supportUpY - trailer_->supportLength + 0.005f;
@@ -80,6 +93,7 @@ void trailerHitch::fixedUpdate() {
 
 void trailerHitch::uncouple() {
   if (trailer_) trailer_->isConnected = false;
+  underPin_ = nullptr;
   pendingSteps_ = 0;
   releasing_ = held();
 }

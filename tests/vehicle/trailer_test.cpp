@@ -205,7 +205,7 @@ TEST(Trailer, TheLegMovesOneHundredthPerStepToItsEnds) {
 
 // A truck head: a heavy box with a fifth wheel ("head") on its rear deck, moved by hand.
 struct HeadRig : TrailerRig {
-  HeadRig() {
+  explicit HeadRig(float sideways = 0.25f) {
     GameObject* pin = scene.engine.createObject("Kingpin", root);
     pin->setLocalPosition({0, 1.15f, 5});
     auto& s = pin->addComponent<SphereCollider>();
@@ -216,7 +216,7 @@ struct HeadRig : TrailerRig {
     hitch->kingpin = pin;
     hitch->joint = hitchJoint;
     // The head stands 2 m ahead of where its fifth wheel would meet the kingpin.
-    GameObject* h = scene.object("Truck", {0.25f, 0.05f, 9});
+    GameObject* h = scene.object("Truck", {sideways, 0.05f, 9});
     auto& cab = h->addComponent<BoxCollider>();
     cab.center = {0, 2, 2};
     cab.size = {2.4f, 2.6f, 2};
@@ -278,6 +278,23 @@ TEST(TrailerHitch, BackingUnderTheKingpinCouplesAndTheKeyFreesIt) {
     r.scene.step();
   }
   EXPECT_GT(glm::distance(r.hitch->kingpin->position(), r.fifth->position()), 3) << "the head drove off alone";
+}
+
+TEST(TrailerHitch, TheFifthWheelMustComeWithinReachOfTheKingpin) {
+  struct Case {
+    float sideways;  // metres off the trailer's centre line
+    bool couples;
+  } cases[] = {{0, true}, {0.28f, true}, {0.45f, false}, {0.6f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sideways << " m to the side");
+    HeadRig r(c.sideways);
+    r.scene.simulate(1.5);
+    for (int i = 0; i < 200 && !r.trailer->isConnected; ++i) {
+      r.headVelocity(-1.5f);
+      r.scene.step();
+    }
+    EXPECT_EQ(r.trailer->isConnected, c.couples);
+  }
 }
 
 TEST(TrailerHitch, RammingTheKingpinDoesNotCouple) {
