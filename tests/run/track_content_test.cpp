@@ -8,6 +8,7 @@
 
 #include "ads/kestro_ads_script.h"
 #include "ads/register_ads.h"
+#include "camera/register_camera.h"
 #include "platform/audio/register_audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -59,6 +60,7 @@ void useGameContent() {
   registerCameraTypes();
   registerMenuTypes();
   registerRunTypes();
+  registerCameraTypes();
 }
 
 // Track "1" from the game's content, on a fresh store.

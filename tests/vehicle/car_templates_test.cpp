@@ -76,8 +76,10 @@ TEST(CarTemplates, AreBuiltAsTheGameExpects) {
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(cc->wheel(i)) << i;
     EXPECT_TRUE(cc->frontLeftVisual && cc->rearRightVisual);
     // One solid collider on the whole car, so that trigger and collision events come once.
+    // (The crash-sound shell is a body of its own: its events never reach the car.)
     std::vector<Collider*> colliders;
     car->getComponentsInChildren(colliders, true);
+    std::erase_if(colliders, [&](Collider* k) { return k->gameObject().getComponentInParent<Rigidbody>() != car->getComponent<Rigidbody>(); });
     ASSERT_EQ(colliders.size(), 1u);
     EXPECT_EQ(&colliders[0]->gameObject(), car);
     EXPECT_FALSE(colliders[0]->isTrigger);

@@ -17,8 +17,9 @@ import zlib
 
 CONTENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'content')
 
-# Price in dollars of each car of the garage, car 1 first (car 1 is always owned).
-CARS = [0, 1500, 4000, 7500, 12000, 20000, 32000, 50000]
+# Price in dollars of each car of the garage, car 1 first (car 1 is always owned). The last is
+# the truck head, which couples to trailers in free ride.
+CARS = [0, 1500, 4000, 7500, 12000, 20000, 32000, 50000, 65000]
 TRACKS = 20
 
 WHITE = [1, 1, 1, 1]

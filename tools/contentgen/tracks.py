@@ -156,7 +156,12 @@ def main():
         base = json.loads(strip_comments(f.read()))
     for n, (lk, segments) in sorted(TRACKS.items()):
         write(str(n), apply(base, lk, segments, "track%d" % n))
-    write("landscape", apply(base, LANDSCAPE[0], LANDSCAPE[1], ""))
+    landscape = apply(base, LANDSCAPE[0], LANDSCAPE[1], "")
+    # A box trailer waits in the left lane ahead of the start, facing the way the road runs: the
+    # truck head (the garage's last car) drives past it and backs onto its kingpin to couple.
+    landscape["objects"].append({"name": "Trailer", "prefab": "Trailer/trailer",
+                                 "position": [-2, 0.05, -95], "rotation": [0, 0, 0]})
+    write("landscape", landscape)
 
 
 if __name__ == "__main__":

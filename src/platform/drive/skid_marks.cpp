@@ -53,19 +53,26 @@ void SkidMarks::lay(Vec3 from, Vec3 to, Vec3 normal) {
   const Vec3 at = (from + to) * 0.5f;
 
   GameObject* mark = nullptr;
-  if (static_cast<int>(marks_.size()) < maxMarks) {
+  Ref<GameObject>* slot = nullptr;
+  const bool fresh = static_cast<int>(marks_.size()) < maxMarks;
+  if (fresh) {
+    slot = &marks_.emplace_back();
+  } else {
+    next_ %= marks_.size();
+    slot = &marks_[next_++];
+    mark = slot->get();
+    if (mark) mark->setPositionAndRotation(at, rot);
+  }
+  if (!mark) {
+    // A new slot, or one whose mark was removed (marks may expire on their own): a fresh mark.
     mark = engine().instantiate(*markPrefab, at, rot);
     if (!mark) {
       if (!warned_) logInfo("SkidMarks on \"" + gameObject().path() + "\": the mark template \"" + markPrefab.path + "\" cannot be built");
       warned_ = true;
+      if (fresh) marks_.pop_back();
       return;
     }
-    marks_.push_back(mark);
-  } else {
-    next_ %= marks_.size();
-    mark = marks_[next_++].get();
-    if (!mark) return;  // destroyed by someone else: its slot stays empty
-    mark->setPositionAndRotation(at, rot);
+    *slot = mark;
   }
   Vec3 s = mark->localScale();
   s.z = length;

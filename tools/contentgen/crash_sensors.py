@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Gives every car template its crash-sound shell: a child "CrashSensor" on layer 11
+("CrashSensor", whose shells never meet each other) with a kinematic body of its own, four thin
+trigger plates around the car's body box and the `crashSounds` component.
+
+The plates are taken from the car's own solid box (the root's BoxCollider that is not a
+trigger): 0.02 m out from each face, 0.25 m thick, 0.7 of the box's height, centred on its
+centre. Re-running replaces the shell, so run it after changing a car's body box:
+
+    python3 tools/contentgen/crash_sensors.py [TEMPLATE.prefab ...]
+
+With no arguments it rewrites content/Cars/car*Prefab.prefab and content/Traffic/*.prefab.
+Standard library only.
+"""
+import glob
+import json
+import os
+import re
+import sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'content')
+LAYER = 11
+GAP, THICK, HEIGHT = 0.02, 0.25, 0.7
+CLIPS = ["Sounds/crash1", "Sounds/crash2", "Sounds/crash3", "Sounds/crash4"]
+
+
+def strip_comments(text):
+    text = re.sub(r'/\*.*?\*/', '', text, flags=re.S)
+    return re.sub(r'^\s*//.*$', '', text, flags=re.M)
+
+
+def body_box(template):
+    for c in template.get('components', []):
+        f = c.get('fields', {})
+        if c.get('type') == 'BoxCollider' and not f.get('isTrigger', False):
+            return f.get('size', [1, 1, 1]), f.get('center', [0, 0, 0])
+    return None
+
+
+def r(v):
+    return round(v, 4)
+
+
+def shell(size, center):
+    sx, sy, sz = size
+    cx, cy, cz = center
+    out = GAP + THICK / 2
+    h = r(HEIGHT * sy)
+
+    def plate(c, s):
+        return {"type": "BoxCollider", "fields": {"center": [r(x) for x in c], "size": [r(x) for x in s],
+                                                  "isTrigger": True}}
+    return {
+        "name": "CrashSensor", "layer": LAYER,
+        "comment": "Layer 11 is CrashSensor (shells never hear each other). A thin trigger shell around the body, "
+                   "on a kinematic body of its own: crash sounds hear what the car touches, the car's other rules "
+                   "never see the shell",
+        "components": [
+            {"type": "Rigidbody", "fields": {"isKinematic": True, "useGravity": False, "mass": 1}},
+            plate([cx, cy, cz + sz / 2 + out], [sx, h, THICK]),
+            plate([cx, cy, cz - sz / 2 - out], [sx, h, THICK]),
+            plate([cx - sx / 2 - out, cy, cz], [THICK, h, sz]),
+            plate([cx + sx / 2 + out, cy, cz], [THICK, h, sz]),
+            {"type": "crashSounds", "fields": {"sounds": CLIPS, "name": ""}},
+        ],
+    }
+
+
+def apply(path):
+    with open(path) as f:
+        template = json.loads(strip_comments(f.read()))
+    box = body_box(template)
+    if box is None:
+        print(f'{path}: no solid BoxCollider on the root, left alone', file=sys.stderr)
+        return
+    children = [c for c in template.get('children', []) if c.get('name') != 'CrashSensor']
+    children.append(shell(*box))
+    template['children'] = children
+    with open(path, 'w') as f:
+        json.dump(template, f, indent=1)
+        f.write('\n')
+
+
+def main(argv):
+    paths = argv or sorted(glob.glob(os.path.join(ROOT, 'Cars', 'car*Prefab.prefab')) +
+                           glob.glob(os.path.join(ROOT, 'Traffic', '*.prefab')))
+    for p in paths:
+        apply(p)
+
+
+if __name__ == '__main__':
+    main(sys.argv[1:])
