@@ -310,6 +310,9 @@ std::vector<BadFile> badFiles() {
       {"prefs with other columns",
        [](const fs::path& p) { execSql(p, "CREATE TABLE prefs(name TEXT, score INTEGER); INSERT INTO prefs VALUES('a', 1);"); },
        "prefs"},
+      {"prefs whose key is neither the primary key nor NOT NULL",
+       [](const fs::path& p) { execSql(p, "CREATE TABLE prefs(key TEXT, type TEXT NOT NULL, value NUMERIC NOT NULL);"); },
+       "column 'key TEXT' where 'key TEXT PRIMARY KEY NOT NULL' belongs"},
       {"prefs with an extra column",
        [](const fs::path& p) {
          execSql(p, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value NUMERIC NOT NULL, "
