@@ -5,6 +5,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <thread>
+
 #include "platform/core/log.h"
 #include "platform/core/type_registry.h"
 
@@ -26,6 +28,8 @@ Engine::Engine() {
     pid_t pid;
     char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
+    // Reaped when it ends (the opener hands the link on and exits), so no zombie is left.
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
     return true;
   };
 }

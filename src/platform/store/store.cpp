@@ -185,7 +185,9 @@ Result loadRows(sqlite3* db, ValueMap& out) {
 // (a new file, or a player's own database with other tables in it).
 Result checkAndLoad(sqlite3* db, ValueMap& out) {
   {
-    Statement st(db, "PRAGMA quick_check");
+    // The full check, not quick_check: a key index out of step with its rows reads fine but
+    // fails every later write, which would lose each session's progress. The table is small.
+    Statement st(db, "PRAGMA integrity_check");
     if (!st.ok()) return sqliteFailure(db, st.prepareCode());
     const int rc = sqlite3_step(st.get());
     if (rc == SQLITE_ROW) {

@@ -7,6 +7,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/data/content.h"
+#include "platform/data/naming.h"
 #include "platform/data/reflect.h"
 #if NEARMISS_UI_HAS_STORE
 #include "platform/store/store.h"
@@ -143,7 +144,9 @@ void DevOverlay::drawNode(GameObject& o) {
   if (o.childCount() == 0) flags |= ImGuiTreeNodeFlags_Leaf;
   if (selected_.get() == &o) flags |= ImGuiTreeNodeFlags_Selected;
   if (!o.activeInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, kDim);
-  const bool open = ImGui::TreeNodeEx("node", flags, "%s", o.name().c_str());
+  // The id beside the name tells apart objects made from one template, as the dump does.
+  const bool open = ImGui::TreeNodeEx("node", flags, "%s  #%llu", o.name().c_str(),
+                                      static_cast<unsigned long long>(objectId(o)));
   if (!o.activeInHierarchy()) ImGui::PopStyleColor();
   if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) {
     selected_ = &o;
@@ -168,7 +171,8 @@ void DevOverlay::drawInspector() {
       bool active = o->activeSelf();
       if (ImGui::Checkbox("active", &active)) o->setActive(active);
       ImGui::SameLine();
-      ImGui::Text("%s  tag \"%s\"  layer %d", o->path().c_str(), o->tag().c_str(), o->layer());
+      ImGui::Text("%s#%llu  tag \"%s\"  layer %d", o->path().c_str(), static_cast<unsigned long long>(objectId(*o)),
+                  o->tag().c_str(), o->layer());
       Vec3 p = o->localPosition(), e = o->localEulerAngles(), s = o->localScale();
       if (ImGui::DragFloat3("position", &p.x, 0.05f)) o->setLocalPosition(p);
       if (ImGui::DragFloat3("rotation", &e.x, 0.5f)) o->setLocalEulerAngles(e);
