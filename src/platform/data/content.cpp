@@ -113,7 +113,7 @@ class Builder : public LoadContext {
     if (auto it = j.find("position"); it != j.end()) {
       Vec3 v;
       if (!(e = FieldCodec<Vec3>::read(v, *it, nullptr)).empty() || !(e = checkPosition(v)).empty())
-        return fail(at(where, "position") + (e.front() == '/' ? e.substr(0, 2) : ""), e.front() == '/' ? e.substr(4) : e);
+        return fail(at(where, "position"), e);
       o->setLocalPosition(v);
     }
     if (auto it = j.find("rotation"); it != j.end()) {
@@ -167,8 +167,7 @@ class Builder : public LoadContext {
         if (!f) return failed(fieldPath, "unknown field \"" + it.key() + "\" of " + type->name);
         currentPath_ = fieldPath;
         std::string e = f->read(comp, *it, this);
-        if (!e.empty()) return failed(e.front() == '/' ? fieldPath + e.substr(0, e.find(':')) : fieldPath,
-                                      e.front() == '/' ? e.substr(e.find(':') + 2) : e);
+        if (!e.empty()) return failed(fieldPath, e);
       }
     }
     return true;
@@ -205,8 +204,18 @@ class Builder : public LoadContext {
     failed(where, what);
     return nullptr;
   }
+  // `what` may start with the JSON path inside the value ("/1: expected a number"): it joins
+  // `where`, so that the message names the element.
   bool failed(const std::string& where, const std::string& what) {
-    if (error_.empty()) error_ = file_ + ": " + (where.empty() ? "/" : where) + ": " + what;
+    if (!error_.empty()) return false;
+    std::string w = where, text = what;
+    while (text.size() > 1 && text.front() == '/') {
+      const size_t colon = text.find(": ");
+      if (colon == std::string::npos) break;
+      w += text.substr(0, colon);
+      text = text.substr(colon + 2);
+    }
+    error_ = file_ + ": " + (w.empty() ? "/" : w) + ": " + text;
     return false;
   }
 
