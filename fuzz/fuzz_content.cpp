@@ -27,6 +27,7 @@ struct World {
 
 World& world() {
   static World* w = [] {
+    setLogToStderr(false);  // errors are the point here; the log is cleared after each input
     auto* w = new World();
     w->dir = fs::temp_directory_path() / ("nearmiss-fuzz-content-" + std::to_string(::getpid()));
     fs::create_directories(w->dir / "Fuzz");

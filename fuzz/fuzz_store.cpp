@@ -12,7 +12,10 @@
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const fs::path dir = fs::temp_directory_path() / ("nearmiss-fuzz-store-" + std::to_string(::getpid()));
+  static const fs::path dir = [] {
+    nm::setLogToStderr(false);  // every broken file is logged; the log is cleared below
+    return fs::temp_directory_path() / ("nearmiss-fuzz-store-" + std::to_string(::getpid()));
+  }();
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path file = dir / "save.db";

@@ -60,10 +60,11 @@ std::string editField(Component& c, const FieldInfo& f) {
     for (size_t i = 0; i < v.size(); ++i) out.push_back(x[i]);
   } else {
     // Anything else as JSON text, written when Enter is pressed.
-    std::string s = v.dump();
+    std::string s = v.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (ImGui::InputText(label, &s, ImGuiInputTextFlags_EnterReturnsTrue)) {
-      out = Json::parse(s, nullptr, false);
-      if (out.is_discarded()) return f.name + ": not valid JSON";
+      // The same reader as content files: bounded depth, numbers in range.
+      std::string why;
+      if (!parseJsonText(s, f.name, out, why)) return why;
       changed = true;
     }
   }
