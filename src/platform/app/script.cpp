@@ -140,12 +140,23 @@ GameObject* findTarget(const ScriptEvent& e, Component** component, std::string&
   Engine& en = engine();
   *component = nullptr;
   if (!e.object.empty()) {
-    // A path ("Road/Car", "Road/Car#12", "#12"); a plain name not at the roots finds the first
-    // active object of that name.
+    // A path ("Road/Car", "Road/Car#12", "#12"); a plain name not at the roots finds the active
+    // object of that name, and is ambiguous like a path when several carry it.
     GameObject* o = resolveObject(en, e.object, error);
     if (!o && e.object.find_first_of("/#") == std::string::npos && objectsAtPath(en, e.object).empty()) {
-      o = en.find(e.object);
-      if (o) error.clear();
+      std::vector<GameObject*> named;
+      en.visitActive([&](GameObject& x) {
+        if (x.name() == e.object && !x.destroyed()) named.push_back(&x);
+      });
+      if (named.size() == 1) {
+        o = named.front();
+        error.clear();
+      } else if (named.size() > 1) {
+        error = "\"" + e.object + "\" names " + std::to_string(named.size()) + " active objects (";
+        for (size_t i = 0; i < named.size(); ++i)
+          error += (i ? ", " : "") + named[i]->path() + "#" + std::to_string(objectId(*named[i]));
+        error += "): name one by its path and id";
+      }
     }
     return o;
   }

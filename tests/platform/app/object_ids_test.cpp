@@ -18,7 +18,9 @@ struct ObjectIds : GameBinaryTest {
     write(content() / "scenes/twins.scene", R"({"objects": [
       {"prefab": "Twins/twin"},
       {"prefab": "Twins/twin"},
-      {"name": "Holder", "components": [{"type": "CarControl"}]}]})");
+      {"name": "Holder", "components": [{"type": "CarControl"}]},
+      {"name": "Left", "children": [{"name": "Inner"}]},
+      {"name": "Right", "children": [{"name": "Inner"}]}]})");
     write(content() / "project.json", R"({"scenes": ["twins"]})");
   }
   Result runWith(const std::string& events) {
@@ -47,6 +49,8 @@ TEST_F(ObjectIds, TwinsFromOneTemplateAreNamedById) {
   const std::string a = std::to_string(twins[0]->at("id").get<uint64_t>());
   const std::string b = std::to_string(twins[1]->at("id").get<uint64_t>());
   const std::string holder = std::to_string(at(first, "Holder")[0]->at("id").get<uint64_t>());
+  const std::string left = std::to_string(at(first, "Left/Inner")[0]->at("id").get<uint64_t>());
+  const std::string right = std::to_string(at(first, "Right/Inner")[0]->at("id").get<uint64_t>());
 
   // A repeated run makes the same objects with the same ids: a script may use the ids it saw.
   const Result r = runWith(R"({"frame": 0, "set": {"object": "Twin#)" + b + R"(", "field": "hitPoints", "value": 7}},
@@ -73,6 +77,9 @@ TEST_F(ObjectIds, TwinsFromOneTemplateAreNamedById) {
        "\"Twin\" names 2 objects (ids " + a + ", " + b + "): name one as \"Twin#id\""},
       {R"({"frame": 0, "set": {"object": "Holder", "field": "fire", "value": "Twin"}})", "\"Twin\" names 2 objects"},
       {R"({"frame": 0, "click": "Twin"})", "\"Twin\" names 2 objects"},
+      // A plain name that is no root path is ambiguous in the same way.
+      {R"({"frame": 0, "set": {"object": "Inner", "position": [0, 0, 0]}})",
+       "\"Inner\" names 2 active objects (Left/Inner#" + left + ", Right/Inner#" + right + ")"},
       {R"({"frame": 0, "set": {"object": "Twin#)" + holder + R"(", "field": "hitPoints", "value": 1}})",
        "the object with id " + holder + " is \"Holder\", not \"Twin\""},
       {R"({"frame": 0, "set": {"object": "#999999", "field": "hitPoints", "value": 1}})", "no object with id 999999"},
