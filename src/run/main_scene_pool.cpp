@@ -1,6 +1,7 @@
 // The road pool half of the run controller: the initial layout and the recycling step.
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/data/content.h"
 #include "run/main_scene_script.h"
 #include "run/part_script.h"
 
@@ -33,7 +34,11 @@ void mainSceneScript::layOutRoad() {
     return;
   }
   if (randomParts.empty()) {
-    logInfo(where + "randomParts lists no segment template; no road is laid out");
+    reportContentError(where + "randomParts lists no segment template; no road is laid out");
+    return;
+  }
+  if (!(partLength > 0)) {
+    reportContentError(where + "partLength must be more than 0 metres, not " + std::to_string(partLength));
     return;
   }
   if (visibleParts.size() != 3) {
@@ -65,7 +70,8 @@ void mainSceneScript::layOutRoad() {
 // Once the car has entered the front segment: the rear one is parked, a random pool segment is
 // placed one length beyond the segment just entered, and the parked one takes its pool slot.
 void mainSceneScript::setNextPart() {
-  if (!roadReady_) return;
+  // Scripted writes may change the lists at any time: the step never indexes past them.
+  if (!roadReady_ || visibleParts.size() != 3 || randomParts.empty() || playerResps.empty()) return;
   partScript* front = partOf(visibleParts[2]);
   if (!front || !front->isCollide) return;
   // Segments are never destroyed during a run; should one be, the road stops where it is.

@@ -19,7 +19,8 @@ namespace nm {
 
 namespace {
 
-std::string carTemplatePath(int index) { return "Cars/car" + std::to_string(static_cast<long long>(index) + 1) + "Prefab"; }
+// Widened first: any stored int, INT32_MAX included, names a path (most name no template).
+std::string carTemplatePath(int index) { return "Cars/car" + std::to_string(int64_t{index} + 1) + "Prefab"; }
 
 // Replaces a text's string, keeping its storage once it is large enough.
 void setText(const Ref<ui::Text>& text, const char* chars, size_t length) {
@@ -67,7 +68,7 @@ void mainSceneScript::createCar() {
     prefab = loadPrefab(carTemplatePath(0), error);
   }
   if (!prefab) {
-    logInfo("mainSceneScript: no car for this run: " + error);
+    reportContentError("mainSceneScript: no car for this run: " + error);
     return;
   }
   const Vec3 at = spawn->position() + Vec3(2, -2, -0.5f * partLength);

@@ -16,6 +16,7 @@
 #include "platform/audio/register_audio.h"
 #include "platform/core/log.h"
 #include "platform/data/content.h"
+#include "platform/data/naming.h"
 #include "platform/drive/autopilot.h"
 #include "platform/drive/car_controller.h"
 #include "platform/drive/register_drive.h"
@@ -268,15 +269,18 @@ std::string buildPlatform(Engine& engine, const RunOptions& o, Platform& out) {
 
   // Scripted input goes through the same calls as the devices.
   out.script.key = [input](const std::string& k, bool down) { input->setKey(k, down); };
-  out.script.axis = [input](const std::string& a, float v) { input->setAxis(a, v); };
+  out.script.axis = [input](const std::string& a, float v) -> std::string {
+    return input->setAxis(a, v) ? std::string() : "unknown axis \"" + a + "\"";
+  };
   out.script.mouse = [input](Vec2 p, int button, bool down) {
     input->setMousePosition(p);
     if (button >= 0) input->setMouseButton(button, down);
   };
   out.script.scroll = [input](float s) { input->addScroll(s); };
   out.script.click = [&engine](const std::string& path) -> std::string {
-    GameObject* target = engine.findPath(path);
-    if (!target) return "no object \"" + path + "\" to click";
+    std::string why;
+    GameObject* target = resolveObject(engine, path, why);
+    if (!target) return why;
     if (!ui::scriptClick(*target)) return "\"" + path + "\" is not on an active canvas";
     return {};
   };

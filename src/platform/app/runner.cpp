@@ -38,7 +38,9 @@ std::string writeDump(const std::string& file, const Engine& engine, const Store
   j["store"] = storeJson(store);
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   if (!out) return "cannot write the dump to " + file;
-  out << j.dump(1) << '\n';
+  // Log lines and save keys may hold bytes that are not UTF-8 (a stray byte echoed from a broken
+  // file, a key written by another tool): they come out as U+FFFD rather than stopping the dump.
+  out << j.dump(1, ' ', false, Json::error_handler_t::replace) << '\n';
   return out ? std::string() : "cannot write the dump to " + file;
 }
 
@@ -54,6 +56,13 @@ int runGame(const RunOptions& o) {
   Resources::addContentDir(NEARMISS_GENERATED_CONTENT_DIR);
 #endif
   registerAllTypes();
+
+  // Refused before the run rather than found missing after it.
+  if (!o.audioOut.empty()) {
+    std::FILE* f = std::fopen(o.audioOut.c_str(), "wb");
+    if (!f) return fail("--audio-out: cannot write " + o.audioOut);
+    std::fclose(f);
+  }
 
   std::vector<ScriptEvent> script;
   if (!o.input.empty() && !loadScript(o.input, script, error)) return fail(error);
@@ -90,6 +99,7 @@ int runGame(const RunOptions& o) {
     if (code == 0 && engine.buildIndexOf(first) < 0)
       code = fail("--scene \"" + first + "\": no scene of that name in the build list");
     // The engine has logged why (file, JSON path, problem).
+    takeContentError();
     if (code == 0 && !engine.loadSceneNow(first)) code = 1;
 
     size_t nextEvent = 0;
@@ -111,6 +121,12 @@ int runGame(const RunOptions& o) {
           last = now;
         }
         engine.frame(dt);
+        // The first scene's components check their fields as they wake and start.
+        if (frame == 0)
+          if (std::string e = takeContentError(); !e.empty()) {
+            code = fail(e);
+            return false;
+          }
         if (platform.present && !(platform.minimised && platform.minimised())) platform.present();
         ++frame;
         return !engine.quitRequested();

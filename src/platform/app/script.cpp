@@ -2,6 +2,8 @@
 
 #include "platform/core/engine.h"
 #include "platform/data/content.h"
+#include "platform/data/naming.h"
+#include "platform/input/keys.h"
 
 namespace nm {
 
@@ -9,71 +11,102 @@ namespace {
 
 bool readVec(const Json& j, float* out, size_t n) {
   if (!j.is_array() || j.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (!j[i].is_number()) return false;
-    out[i] = j[i].get<float>();
-  }
+  for (size_t i = 0; i < n; ++i)
+    if (!readFloat(out[i], j[i]).empty()) return false;
   return true;
+}
+
+// A whole number within [lo, hi]; a wider number is an error, never narrowed.
+bool readInt(const Json& j, int64_t lo, int64_t hi, int& out) {
+  if (!j.is_number_integer()) return false;
+  if (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(hi)) return false;
+  const int64_t v = j.get<int64_t>();
+  if (v < lo || v > hi) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+// The keys each kind of event may have, besides "frame" and "comment".
+std::string unknownKey(const Json& j, std::initializer_list<const char*> allowed) {
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (it.key() == "frame" || it.key() == "comment") continue;
+    bool ok = false;
+    for (const char* k : allowed) ok = ok || it.key() == k;
+    if (!ok) return "unknown key \"" + it.key() + "\" in this event";
+  }
+  return {};
 }
 
 std::string parseEvent(const Json& j, ScriptEvent& e) {
   if (!j.is_object()) return "an event is an object";
   auto f = j.find("frame");
-  if (f == j.end() || !f->is_number_integer() || f->get<int64_t>() < 0 || f->get<int64_t>() > INT32_MAX)
-    return "\"frame\" must be a frame number, 0 or more";
-  e.frame = f->get<int>();
+  if (f == j.end() || !readInt(*f, 0, INT32_MAX, e.frame)) return "\"frame\" must be a frame number, 0 or more";
   auto str = [&](const char* k) -> const Json* {
     auto it = j.find(k);
     return it != j.end() && it->is_string() ? &*it : nullptr;
   };
+  auto down = [&](const char* what) -> std::string {
+    auto d = j.find("down");
+    if (d == j.end() || !d->is_boolean()) return std::string("a ") + what + " event needs \"down\": true or false";
+    e.down = d->get<bool>();
+    return {};
+  };
+  std::string why;
   if (j.contains("key")) {
+    if (!(why = unknownKey(j, {"key", "down"})).empty()) return why;
     const Json* k = str("key");
     if (!k || k->get<std::string>().empty()) return "\"key\" must name a key";
-    auto d = j.find("down");
-    if (d == j.end() || !d->is_boolean()) return "a key event needs \"down\": true or false";
+    if (keyIndex(k->get<std::string>()) < 0) return "unknown key name \"" + k->get<std::string>() + "\"";
+    if (!(why = down("key")).empty()) return why;
     e.kind = ScriptEvent::Kind::Key;
     e.name = k->get<std::string>();
-    e.down = d->get<bool>();
   } else if (j.contains("axis")) {
+    if (!(why = unknownKey(j, {"axis", "value"})).empty()) return why;
     const Json* a = str("axis");
     auto v = j.find("value");
     if (!a) return "\"axis\" must name an axis";
-    if (v == j.end() || !v->is_number()) return "an axis event needs a number \"value\"";
+    if (v == j.end() || !readFloat(e.value, *v).empty()) return "an axis event needs a number \"value\"";
     e.kind = ScriptEvent::Kind::Axis;
     e.name = a->get<std::string>();
-    e.value = v->get<float>();
   } else if (j.contains("mouse")) {
+    if (!(why = unknownKey(j, {"mouse", "button", "down"})).empty()) return why;
     if (!readVec(j["mouse"], &e.mouse.x, 2)) return "\"mouse\" must be [x, y] in pixels";
     e.kind = ScriptEvent::Kind::Mouse;
     if (j.contains("button")) {
-      if (!j["button"].is_number_integer() || j["button"].get<int>() < 0 || j["button"].get<int>() > 4)
-        return "a mouse \"button\" is 0 (left), 1 (right) or 2 (middle)";
-      auto d = j.find("down");
-      if (d == j.end() || !d->is_boolean()) return "a mouse button event needs \"down\": true or false";
-      e.mouseButton = j["button"].get<int>();
-      e.down = d->get<bool>();
+      if (!readInt(j["button"], 0, 2, e.mouseButton)) return "a mouse \"button\" is 0 (left), 1 (right) or 2 (middle)";
+      if (!(why = down("mouse button")).empty()) return why;
+    } else if (j.contains("down")) {
+      return "\"down\" needs a mouse \"button\"";
     }
   } else if (j.contains("scroll")) {
-    if (!j["scroll"].is_number()) return "\"scroll\" must be a number";
+    if (!(why = unknownKey(j, {"scroll"})).empty()) return why;
+    if (!readFloat(e.value, j["scroll"]).empty()) return "\"scroll\" must be a number";
     e.kind = ScriptEvent::Kind::Scroll;
-    e.value = j["scroll"].get<float>();
   } else if (j.contains("click")) {
+    if (!(why = unknownKey(j, {"click"})).empty()) return why;
     const Json* c = str("click");
     if (!c) return "\"click\" must be an object path";
     e.kind = ScriptEvent::Kind::Click;
     e.name = c->get<std::string>();
   } else if (j.contains("button")) {
+    if (!(why = unknownKey(j, {"button", "arg"})).empty()) return why;
     const Json* b = str("button");
     if (!b) return "\"button\" must name a handler";
     e.kind = ScriptEvent::Kind::Button;
     e.name = b->get<std::string>();
     if (auto a = j.find("arg"); a != j.end()) {
-      if (!a->is_number_integer()) return "\"arg\" must be a whole number";
-      e.arg = a->get<int>();
+      int arg = 0;
+      if (!readInt(*a, INT32_MIN, INT32_MAX, arg)) return "\"arg\" must be a whole number that fits in 32 bits";
+      e.arg = arg;
     }
   } else if (j.contains("set")) {
+    if (!(why = unknownKey(j, {"set"})).empty()) return why;
     const Json& s = j["set"];
     if (!s.is_object()) return "\"set\" must be an object";
+    for (auto it = s.begin(); it != s.end(); ++it)
+      if (it.key() != "object" && it.key() != "component" && it.key() != "field" && it.key() != "value" &&
+          it.key() != "position")
+        return "unknown key \"" + it.key() + "\" in \"set\"";
     e.kind = ScriptEvent::Kind::Set;
     if (s.contains("object") == s.contains("component")) return "\"set\" names either an \"object\" or a \"component\"";
     if (s.contains("object")) {
@@ -84,8 +117,10 @@ std::string parseEvent(const Json& j, ScriptEvent& e) {
       e.component = s["component"].get<std::string>();
     }
     if (s.contains("position")) {
+      if (s.contains("field") || s.contains("value")) return "\"set\" writes a \"position\" or a \"field\", not both";
       Vec3 p;
-      if (!readVec(s["position"], &p.x, 3)) return "\"position\" must be [x, y, z]";
+      if (!readVec(s["position"], &p.x, 3)) return "\"position\" must be [x, y, z], finite numbers";
+      if (std::string pe = checkPosition(p); !pe.empty()) return "\"position\"" + pe;
       e.position = p;
     } else if (s.contains("field")) {
       if (!s["field"].is_string()) return "\"field\" must be a field name";
@@ -101,13 +136,28 @@ std::string parseEvent(const Json& j, ScriptEvent& e) {
   return {};
 }
 
-GameObject* findTarget(const ScriptEvent& e, Component** component) {
+GameObject* findTarget(const ScriptEvent& e, Component** component, std::string& error) {
   Engine& en = engine();
   *component = nullptr;
   if (!e.object.empty()) {
-    GameObject* o = e.object.find('/') != std::string::npos ? en.findPath(e.object) : nullptr;
-    if (!o) o = en.findPath(e.object);
-    if (!o) o = en.find(e.object);
+    // A path ("Road/Car", "Road/Car#12", "#12"); a plain name not at the roots finds the active
+    // object of that name, and is ambiguous like a path when several carry it.
+    GameObject* o = resolveObject(en, e.object, error);
+    if (!o && e.object.find_first_of("/#") == std::string::npos && objectsAtPath(en, e.object).empty()) {
+      std::vector<GameObject*> named;
+      en.visitActive([&](GameObject& x) {
+        if (x.name() == e.object && !x.destroyed()) named.push_back(&x);
+      });
+      if (named.size() == 1) {
+        o = named.front();
+        error.clear();
+      } else if (named.size() > 1) {
+        error = "\"" + e.object + "\" names " + std::to_string(named.size()) + " active objects (";
+        for (size_t i = 0; i < named.size(); ++i)
+          error += (i ? ", " : "") + named[i]->path() + "#" + std::to_string(objectId(*named[i]));
+        error += "): name one by its path and id";
+      }
+    }
     return o;
   }
   GameObject* found = nullptr;
@@ -152,8 +202,9 @@ bool loadScript(const std::string& file, std::vector<ScriptEvent>& out, std::str
 
 std::string applySet(const ScriptEvent& e) {
   Component* comp = nullptr;
-  GameObject* o = findTarget(e, &comp);
-  if (!o) return e.object.empty() ? "no active object carries a " + e.component : "no object \"" + e.object + "\"";
+  std::string error;
+  GameObject* o = findTarget(e, &comp, error);
+  if (!o) return e.object.empty() ? "no active object carries a " + e.component : error;
   if (e.position) {
     o->setPosition(*e.position);
     return {};
@@ -181,7 +232,7 @@ std::string applyScriptFrame(const std::vector<ScriptEvent>& events, size_t& nex
         if (need(bool(t.key))) t.key(e.name, e.down);
         break;
       case ScriptEvent::Kind::Axis:
-        if (need(bool(t.axis))) t.axis(e.name, e.value);
+        if (need(bool(t.axis))) why = t.axis(e.name, e.value);
         break;
       case ScriptEvent::Kind::Mouse:
         if (need(bool(t.mouse))) t.mouse(e.mouse, e.mouseButton, e.down);

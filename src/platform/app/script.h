@@ -43,7 +43,7 @@ struct ScriptEvent {
 // empty when fine.
 struct ScriptTarget {
   std::function<void(const std::string& key, bool down)> key;
-  std::function<void(const std::string& axis, float value)> axis;
+  std::function<std::string(const std::string& axis, float value)> axis;
   std::function<void(Vec2 pixels, int button, bool down)> mouse;
   std::function<void(float amount)> scroll;
   std::function<std::string(const std::string& path)> click;

@@ -45,6 +45,10 @@ std::unordered_map<Resources::Key, std::shared_ptr<void>, Resources::KeyHash>& R
 
 void Resources::clearCache() { cache().clear(); }
 
+void Resources::evict(const std::string& path) {
+  std::erase_if(cache(), [&](const auto& entry) { return entry.first.path == path; });
+}
+
 static bool safeRelative(const std::string& path) {
   if (path.empty() || path.front() == '/' || path.find('\\') != std::string::npos) return false;
   for (const auto& part : std::filesystem::path(path))

@@ -61,6 +61,8 @@ class Resources {
     cache()[Key{typeid(T), path}] = std::move(resource);
   }
   static void clearCache();
+  // Drops every cached resource under `path` (of any type), so that the next load reads it again.
+  static void evict(const std::string& path);
 
  private:
   struct ErasedLoader {

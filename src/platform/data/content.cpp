@@ -1,10 +1,13 @@
 #include "platform/data/content.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
-#include <sstream>
+#include <utility>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/data/naming.h"
 
 namespace nm {
 
@@ -28,6 +31,18 @@ std::string lineAndColumn(const std::string& text, size_t byte) {
   return "line " + std::to_string(line) + ", column " + std::to_string(col);
 }
 
+// The template files being built, outermost first.
+std::vector<std::string>& templateChain() {
+  static std::vector<std::string> chain;
+  return chain;
+}
+constexpr size_t kMaxTemplateNesting = 32;
+// How deep objects nest while building, across the templates nested in a file.
+int& objectDepth() {
+  static int depth = 0;
+  return depth;
+}
+
 struct PreparedJsonScene : PreparedScene {
   std::string file;
   Json doc;
@@ -45,6 +60,12 @@ class Builder : public LoadContext {
   }
 
   std::unique_ptr<GameObject> buildObject(const Json& j, const std::string& where) {
+    struct Level {
+      Level() { ++objectDepth(); }
+      ~Level() { --objectDepth(); }
+    } level;
+    if (objectDepth() > kMaxObjectDepth)
+      return fail(where, "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
     if (!j.is_object()) return fail(where, "expected an object, got " + jsonTypeName(j));
     static const char* known[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
                                   "prefab", "components", "children", "comment"};
@@ -91,7 +112,8 @@ class Builder : public LoadContext {
     std::string e;
     if (auto it = j.find("position"); it != j.end()) {
       Vec3 v;
-      if (!(e = FieldCodec<Vec3>::read(v, *it, nullptr)).empty()) return fail(at(where, "position"), e);
+      if (!(e = FieldCodec<Vec3>::read(v, *it, nullptr)).empty() || !(e = checkPosition(v)).empty())
+        return fail(at(where, "position"), e);
       o->setLocalPosition(v);
     }
     if (auto it = j.find("rotation"); it != j.end()) {
@@ -145,8 +167,7 @@ class Builder : public LoadContext {
         if (!f) return failed(fieldPath, "unknown field \"" + it.key() + "\" of " + type->name);
         currentPath_ = fieldPath;
         std::string e = f->read(comp, *it, this);
-        if (!e.empty()) return failed(e.front() == '/' ? fieldPath + e.substr(0, e.find(':')) : fieldPath,
-                                      e.front() == '/' ? e.substr(e.find(':') + 2) : e);
+        if (!e.empty()) return failed(fieldPath, e);
       }
     }
     return true;
@@ -183,8 +204,18 @@ class Builder : public LoadContext {
     failed(where, what);
     return nullptr;
   }
+  // `what` may start with the JSON path inside the value ("/1: expected a number"): it joins
+  // `where`, so that the message names the element.
   bool failed(const std::string& where, const std::string& what) {
-    if (error_.empty()) error_ = file_ + ": " + (where.empty() ? "/" : where) + ": " + what;
+    if (!error_.empty()) return false;
+    std::string w = where, text = what;
+    while (text.size() > 1 && text.front() == '/') {
+      const size_t colon = text.find(": ");
+      if (colon == std::string::npos) break;
+      w += text.substr(0, colon);
+      text = text.substr(colon + 2);
+    }
+    error_ = file_ + ": " + (w.empty() ? "/" : w) + ": " + text;
     return false;
   }
 
@@ -200,12 +231,19 @@ class JsonPrefab : public Prefab {
       : file_(std::move(file)), path_(std::move(path)), doc_(std::move(doc)) {}
 
   std::unique_ptr<GameObject> build(std::string& error) const override {
-    // A template naming itself (directly or through others) would never finish.
-    if (depth_ > 8) {
-      error = file_ + ": templates nest too deep (does it contain itself?)";
+    // Every nested load makes a new template object, so a template that contains itself
+    // (directly or through others) is found by its file on the chain being built.
+    auto& chain = templateChain();
+    const bool cycle = std::find(chain.begin(), chain.end(), file_) != chain.end();
+    if (cycle || chain.size() >= kMaxTemplateNesting) {
+      std::string names;
+      for (const std::string& f : chain) names += f + " -> ";
+      error = (cycle ? "a template contains itself: " : "templates nest deeper than " +
+                                                            std::to_string(kMaxTemplateNesting) + ": ") +
+              names + file_;
       return nullptr;
     }
-    ++depth_;
+    chain.push_back(file_);
     Builder b(file_);
     auto root = b.buildObject(doc_, "");
     std::vector<std::unique_ptr<GameObject>> roots;
@@ -213,7 +251,7 @@ class JsonPrefab : public Prefab {
       roots.push_back(std::move(root));
       if (!b.resolve(roots)) roots.clear();
     }
-    --depth_;
+    chain.pop_back();
     if (roots.empty()) {
       error = b.error();
       return nullptr;
@@ -226,10 +264,16 @@ class JsonPrefab : public Prefab {
   std::string file_;
   std::string path_;
   Json doc_;
-  mutable int depth_ = 0;
 };
 
 }  // namespace
+
+std::string checkPosition(const Vec3& p) {
+  for (int i = 0; i < 3; ++i)
+    if (!(std::abs(p[i]) <= kMaxCoordinate))
+      return "/" + std::to_string(i) + ": a coordinate is at most 10000000 m from the origin, got " + std::to_string(p[i]);
+  return {};
+}
 
 int layerFromName(const std::string& name) {
   const auto& t = layerTable();
@@ -239,17 +283,19 @@ int layerFromName(const std::string& name) {
   return -1;
 }
 
-bool readJsonFile(const std::string& file, Json& out, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = file + ": cannot be read";
-    return false;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
+bool parseJsonText(const std::string& text, const std::string& file, Json& out, std::string& error) {
+  // The parser itself does not recurse, but copying, dumping and building objects from a value
+  // do: a value nested deeper than any real file is refused before it can exhaust the stack.
+  struct TooDeep {};
+  auto depthGuard = [](int depth, Json::parse_event_t, Json&) {
+    if (depth > kMaxJsonDepth) throw TooDeep{};
+    return true;
+  };
   try {
-    out = Json::parse(text, nullptr, true, /*ignore_comments=*/true);
+    out = Json::parse(text, depthGuard, true, /*ignore_comments=*/true);
+  } catch (const TooDeep&) {
+    error = file + ": values nest deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    return false;
   } catch (const Json::parse_error& e) {
     std::string what = e.what();
     // nlohmann's text starts with "[json.exception.parse_error.101] parse error at line..."; keep
@@ -258,8 +304,34 @@ bool readJsonFile(const std::string& file, Json& out, std::string& error) {
     error = file + ": " + lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": malformed JSON" +
             (colon != std::string::npos ? " (" + what.substr(colon + 2) + ")" : "");
     return false;
+  } catch (const Json::exception& e) {
+    // Out-of-range numbers ("1e400") and the like.
+    std::string what = e.what();
+    const size_t close = what.find("] ");
+    error = file + ": " + (close != std::string::npos ? what.substr(close + 2) : what);
+    return false;
   }
   return true;
+}
+
+bool readJsonFile(const std::string& file, Json& out, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = file + ": cannot be read";
+    return false;
+  }
+  // Read at most one byte past the limit, so that an endless stream (/dev/zero) stops too.
+  std::string text;
+  char chunk[65536];
+  while (in && text.size() <= kMaxJsonFileBytes) {
+    in.read(chunk, sizeof chunk);
+    text.append(chunk, static_cast<size_t>(in.gcount()));
+  }
+  if (text.size() > kMaxJsonFileBytes) {
+    error = file + ": larger than " + std::to_string(kMaxJsonFileBytes >> 20) + " MiB, too large for a content or input file";
+    return false;
+  }
+  return parseJsonText(text, file, out, error);
 }
 
 bool buildObjects(const Json& objects, const std::string& file, const std::string& base,
@@ -288,11 +360,20 @@ bool buildObjects(const Json& objects, const std::string& file, const std::strin
 }
 
 std::unique_ptr<JsonContent> JsonContent::open(const std::string& dir, std::string& error) {
-  auto c = std::unique_ptr<JsonContent>(new JsonContent());
-  c->dir_ = dir;
   Json p;
   const std::string file = dir + "/project.json";
   if (!readJsonFile(file, p, error)) return nullptr;
+  auto c = fromJson(p, dir, error);
+  if (!c) return nullptr;
+  layerTable() = c->layers_;
+  Resources::setContentDir(dir);
+  return c;
+}
+
+std::unique_ptr<JsonContent> JsonContent::fromJson(const Json& p, const std::string& dir, std::string& error) {
+  auto c = std::unique_ptr<JsonContent>(new JsonContent());
+  c->dir_ = dir;
+  const std::string file = dir + "/project.json";
   auto bad = [&](const std::string& where, const std::string& what) {
     error = file + ": " + where + ": " + what;
     return nullptr;
@@ -313,14 +394,12 @@ std::unique_ptr<JsonContent> JsonContent::open(const std::string& dir, std::stri
   if (!readNames("qualityLevels", c->quality_)) return bad("/qualityLevels", "expected an array of names");
   if (!readNames("layers", c->layers_) || c->layers_.size() > 32) return bad("/layers", "expected up to 32 names");
   if (auto it = p.find("defaultQualityLevel"); it != p.end()) {
-    if (!it->is_number_integer() || it->get<int>() < 0 ||
-        (!c->quality_.empty() && it->get<int>() >= static_cast<int>(c->quality_.size())))
+    if (!it->is_number_integer() || it->get<int64_t>() < 0 || it->get<int64_t>() > INT32_MAX ||
+        (!c->quality_.empty() && it->get<int64_t>() >= static_cast<int64_t>(c->quality_.size())))
       return bad("/defaultQualityLevel", "expected the index of a quality level");
     c->defaultQuality_ = it->get<int>();
   }
   if (auto it = p.find("settings"); it != p.end()) c->settings_ = *it;
-  layerTable() = c->layers_;
-  Resources::setContentDir(dir);
   return c;
 }
 
@@ -366,13 +445,31 @@ std::shared_ptr<Prefab> loadPrefab(const std::string& path, std::string& error) 
 }
 
 namespace {
+std::string& pendingContentError() {
+  static std::string e;
+  return e;
+}
+}  // namespace
+
+void reportContentError(const std::string& message) {
+  logInfo(message);
+  if (pendingContentError().empty()) pendingContentError() = message;
+}
+
+std::string takeContentError() { return std::exchange(pendingContentError(), std::string()); }
+
+namespace {
 // Field writes from outside a file (scripted input, the developer overlay): references name
 // objects by their path in the running scene.
 class LiveContext : public LoadContext {
  public:
   void deferReference(std::string path, std::function<std::string(GameObject&)> resolve) override {
-    GameObject* o = Engine::hasCurrent() ? engine().findPath(path) : nullptr;
-    error = o ? resolve(*o) : "no object \"" + path + "\"";
+    if (!Engine::hasCurrent()) {
+      error = "no object \"" + path + "\"";
+      return;
+    }
+    GameObject* o = resolveObject(engine(), path, error);
+    if (o) error = resolve(*o);
   }
   std::string error;
 };

@@ -29,6 +29,9 @@ class JsonContent : public ContentProvider {
  public:
   // Reads dir/project.json. On failure answers nullptr with `error` set.
   static std::unique_ptr<JsonContent> open(const std::string& dir, std::string& error);
+  // Checks a project.json document already read, naming dir/project.json in messages; unlike
+  // open() it sets neither the layer names nor the resource folder.
+  static std::unique_ptr<JsonContent> fromJson(const Json& project, const std::string& dir, std::string& error);
 
   const std::vector<std::string>& buildList() const override { return scenes_; }
   const std::vector<std::string>& qualityLevels() const override { return quality_; }
@@ -54,8 +57,22 @@ class JsonContent : public ContentProvider {
 // The layer number of a name from project.json's "layers" (-1 when unknown).
 int layerFromName(const std::string& name);
 
+// Limits of every JSON file the game reads (content, input scripts): larger or deeper files are
+// refused with a message rather than exhausting memory or the stack.
+inline constexpr size_t kMaxJsonFileBytes = size_t{32} << 20;
+inline constexpr int kMaxJsonDepth = 256;
+// Positions in content and scripted writes stay within this many metres of the origin on each
+// axis: far enough for any run, near enough that physics keeps its precision.
+inline constexpr float kMaxCoordinate = 1e7f;
+// An error text for a position past kMaxCoordinate, empty when fine.
+std::string checkPosition(const Vec3& p);
+// Objects nest at most this deep in a scene, templates included.
+inline constexpr int kMaxObjectDepth = 100;
+
 // Reads a whole JSON file; on failure answers false with "file: line L, column C: problem".
 bool readJsonFile(const std::string& file, Json& out, std::string& error);
+// The same for text already in memory; `file` names it in messages.
+bool parseJsonText(const std::string& text, const std::string& file, Json& out, std::string& error);
 
 // Builds the objects of one JSON file, detached. `file` names the file in messages, `base` is
 // the JSON path of `objects` inside it.
@@ -67,6 +84,13 @@ void registerPrefabLoader();
 
 // A template by resource path, loaded and cached; nullptr (with error) when it is missing or bad.
 std::shared_ptr<Prefab> loadPrefab(const std::string& path, std::string& error);
+
+// A content error found after a scene is built (a component's awake step finds its fields
+// unusable): logged, and kept until taken, so that the runner can refuse a first scene that
+// cannot run rather than run it on with exit 0.
+void reportContentError(const std::string& message);
+// The first error reported since the last call, or empty.
+std::string takeContentError();
 
 // Writes a public field from a JSON value, as content would (no references: those need a file).
 // Answers an error text, empty when fine.

@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include "platform/core/log.h"
+#include "platform/data/naming.h"
 
 namespace nm {
 
@@ -19,6 +20,7 @@ static Json vec3(Vec3 v) { return Json::array({v.x, v.y, v.z}); }
 
 Json dumpObject(const GameObject& o) {
   Json j;
+  j["id"] = objectId(o);
   j["path"] = o.path();
   j["name"] = o.name();
   j["tag"] = o.tag();

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/data/naming.h"
+
 namespace nm {
 
 const FieldInfo* Reflection::field(std::string_view name) const {
@@ -60,11 +62,17 @@ std::string FieldCodec<int>::read(int& v, const Json& j, LoadContext*) {
   return "expected a whole number, got " + jsonTypeName(j);
 }
 
-std::string FieldCodec<float>::read(float& v, const Json& j, LoadContext*) {
+std::string readFloat(float& v, const Json& j) {
   if (!j.is_number()) return "expected a number, got " + jsonTypeName(j);
-  v = j.get<float>();
+  const double d = j.get<double>();
+  // A double past float's range would turn into an infinity (or worse) on the way in.
+  if (!std::isfinite(d) || std::abs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+    return "the number " + j.dump() + " is out of range";
+  v = static_cast<float>(d);
   return {};
 }
+
+std::string FieldCodec<float>::read(float& v, const Json& j, LoadContext*) { return readFloat(v, j); }
 
 Json FieldCodec<float>::write(const float& v) {
   if (!std::isfinite(v)) return nullptr;  // JSON has no infinities
@@ -87,10 +95,8 @@ static std::string readFloats(float* out, size_t n, const Json& j, const char* w
   if (!j.is_array() || j.size() != n)
     return "expected " + std::string(what) + " as an array of " + std::to_string(n) + " numbers, got " +
            (j.is_array() ? "an array of " + std::to_string(j.size()) : jsonTypeName(j));
-  for (size_t i = 0; i < n; ++i) {
-    if (!j[i].is_number()) return "/" + std::to_string(i) + ": expected a number, got " + jsonTypeName(j[i]);
-    out[i] = j[i].get<float>();
-  }
+  for (size_t i = 0; i < n; ++i)
+    if (std::string e = readFloat(out[i], j[i]); !e.empty()) return "/" + std::to_string(i) + ": " + e;
   return {};
 }
 
@@ -150,7 +156,7 @@ Json FieldCodec<Quat>::write(const Quat& v) {
   return Json::array({e.x, e.y, e.z});
 }
 
-Json writeObjectRef(const GameObject* o) { return o ? Json(o->path()) : Json(nullptr); }
+Json writeObjectRef(const GameObject* o) { return o ? Json(objectReference(*o)) : Json(nullptr); }
 
 std::string readReference(const Json& j, LoadContext* ctx, std::function<std::string(GameObject*)> assign) {
   if (j.is_null()) return assign(nullptr);

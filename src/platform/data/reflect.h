@@ -75,6 +75,8 @@ template <class T, class = void>
 struct FieldCodec;  // specialised below for every supported field type
 
 std::string jsonTypeName(const Json& j);
+// A finite number within float's range; answers an error text, empty when fine.
+std::string readFloat(float& v, const Json& j);
 
 template <>
 struct FieldCodec<int> {
@@ -242,6 +244,20 @@ class TypeBuilder {
     };
     f.write = [member](const Component& c) { return FieldCodec<F>::write(static_cast<const T&>(c).*member); };
     refl_.fields.push_back(std::move(f));
+    return *this;
+  }
+  // A field whose value must also pass `check` (an error text, empty when fine): a value that
+  // fails is refused, from content and from scripted writes alike, and the field keeps its value.
+  template <class F, class Owner>
+  TypeBuilder& field(std::string name, F Owner::*member, std::string (*check)(const F&)) {
+    field(std::move(name), member);
+    refl_.fields.back().read = [member, check](Component& c, const Json& j, LoadContext* ctx) {
+      F value = static_cast<T&>(c).*member;
+      std::string e = FieldCodec<F>::read(value, j, ctx);
+      if (e.empty()) e = check(value);
+      if (e.empty()) static_cast<T&>(c).*member = std::move(value);
+      return e;
+    };
     return *this;
   }
   template <class Owner>

@@ -61,7 +61,7 @@ struct FieldCodec<JointSpring> {
 
 void registerPhysicsTypes() {
   registerComponent<Rigidbody>("Rigidbody")
-      .field("mass", &Rigidbody::mass)
+      .field("mass", &Rigidbody::mass, checkMass)
       .field("drag", &Rigidbody::drag)
       .field("angularDrag", &Rigidbody::angularDrag)
       .field("useGravity", &Rigidbody::useGravity)
@@ -79,20 +79,20 @@ void registerPhysicsTypes() {
       .field("friction", &Collider::friction)
       .field("bounciness", &Collider::bounciness)
       .field("center", &BoxCollider::center)
-      .field("size", &BoxCollider::size);
+      .field("size", &BoxCollider::size, checkExtents);
   registerComponent<SphereCollider>("SphereCollider")
       .field("isTrigger", &Collider::isTrigger)
       .field("friction", &Collider::friction)
       .field("bounciness", &Collider::bounciness)
       .field("center", &SphereCollider::center)
-      .field("radius", &SphereCollider::radius);
+      .field("radius", &SphereCollider::radius, checkLength);
   registerComponent<CapsuleCollider>("CapsuleCollider")
       .field("isTrigger", &Collider::isTrigger)
       .field("friction", &Collider::friction)
       .field("bounciness", &Collider::bounciness)
       .field("center", &CapsuleCollider::center)
-      .field("radius", &CapsuleCollider::radius)
-      .field("height", &CapsuleCollider::height)
+      .field("radius", &CapsuleCollider::radius, checkLength)
+      .field("height", &CapsuleCollider::height, checkOptionalLength)
       .field("direction", &CapsuleCollider::direction);
   registerComponent<MeshCollider>("MeshCollider")
       .field("isTrigger", &Collider::isTrigger)
@@ -102,8 +102,8 @@ void registerPhysicsTypes() {
 
   registerComponent<WheelCollider>("WheelCollider")
       .field("center", &WheelCollider::center)
-      .field("radius", &WheelCollider::radius)
-      .field("mass", &WheelCollider::mass)
+      .field("radius", &WheelCollider::radius, checkLength)
+      .field("mass", &WheelCollider::mass, checkMass)
       .field("suspensionDistance", &WheelCollider::suspensionDistance)
       .field("wheelDampingRate", &WheelCollider::wheelDampingRate)
       .field("suspensionSpring", &WheelCollider::suspensionSpring)

@@ -1,10 +1,21 @@
 #include "platform/physics/rigidbody.h"
 
+#include <cmath>
+
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
+#include "platform/physics/shapes.h"
 #include "platform/physics/world_impl.h"
 
 namespace nm {
+
+// Ten thousand tonnes covers anything that drives; beyond it the solver loses every contact.
+std::string checkMass(const float& kg) {
+  if (!(kg > 0 && kg <= 1e7f))
+    return "expected a mass of more than 0 and at most 10000000 kg, got " +
+           (std::isfinite(kg) ? std::to_string(kg) : std::string("not a number"));
+  return {};
+}
 
 Rigidbody::Rigidbody() : proxy_(std::make_unique<BodyProxy>()) {
   proxy_->owner = this;

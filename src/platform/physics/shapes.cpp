@@ -14,6 +14,22 @@ float maxAbs(Vec3 s) { return std::max({std::abs(s.x), std::abs(s.y), std::abs(s
 constexpr float kMin = 1e-3f;
 }  // namespace
 
+namespace {
+constexpr float kMaxLength = 1e5f;
+std::string metresText(float v) { return std::isfinite(v) ? std::to_string(v) : "not a number"; }
+}  // namespace
+
+std::string checkLength(const float& m) {
+  if (!(m > 0 && m <= kMaxLength)) return "expected a length of more than 0 and at most 100000 m, got " + metresText(m);
+  return {};
+}
+std::string checkOptionalLength(const float& m) { return m == 0 ? std::string() : checkLength(m); }
+std::string checkExtents(const Vec3& m) {
+  for (int i = 0; i < 3; ++i)
+    if (std::string e = checkLength(m[i]); !e.empty()) return "/" + std::to_string(i) + ": " + e;
+  return {};
+}
+
 Collider::ShapeKey BoxCollider::shapeKey() const { return {1, {size.x, size.y, size.z}, nullptr}; }
 std::unique_ptr<btCollisionShape> BoxCollider::buildShape(Vec3 scale) const {
   const Vec3 h = glm::max(glm::abs(size * scale) * 0.5f, Vec3(kMin));

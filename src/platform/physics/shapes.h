@@ -2,6 +2,7 @@
 // The collider shapes. Sizes are in the object's local units and scale with the object.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/physics/collider.h"
@@ -9,6 +10,14 @@
 class btTriangleIndexVertexArray;
 
 namespace nm {
+
+// Checks of physical values where they enter (content and scripted writes): an error text, empty
+// when the value is usable. Zero, negative or absurd masses and sizes would fling bodies or turn
+// their poses into NaN.
+std::string checkMass(const float& kilograms);
+std::string checkLength(const float& metres);      // more than 0, at most 100 km
+std::string checkExtents(const Vec3& metres);      // each axis as checkLength
+std::string checkOptionalLength(const float& metres);  // as checkLength, 0 allowed
 
 class BoxCollider : public Collider {
  public:

@@ -112,8 +112,10 @@ std::shared_ptr<Material> loadMaterialFile(const std::string& file, const std::s
     if (it.key() != "shader" && it.key() != "properties" && it.key() != "queue")
       return fail("/" + it.key(), "unknown key (shader, queue, properties)");
   if (j.contains("queue")) {
-    if (!j["queue"].is_number_integer()) return fail("/queue", "expected an integer");
-    m->setRenderQueue(j["queue"].get<int>());
+    int queue = 0;
+    if (!j["queue"].is_number_integer() || !FieldCodec<int>::read(queue, j["queue"], nullptr).empty())
+      return fail("/queue", "expected a whole number that fits in 32 bits");
+    m->setRenderQueue(queue);
   }
   if (!j.contains("properties")) return m;
   const Json& props = j["properties"];
@@ -122,13 +124,15 @@ std::shared_ptr<Material> loadMaterialFile(const std::string& file, const std::s
     const std::string where = "/properties/" + it.key();
     const Json& v = it.value();
     if (v.is_number()) {
-      m->setFloat(it.key(), v.get<float>());
+      float f = 0;
+      if (std::string fe = readFloat(f, v); !fe.empty()) return fail(where, fe);
+      m->setFloat(it.key(), f);
     } else if (v.is_array()) {
       if (v.size() < 2 || v.size() > 4) return fail(where, "a colour or vector has 2 to 4 numbers");
       Vec4 x(0, 0, 0, v.size() == 3 ? 1.0f : 0.0f);
       for (size_t i = 0; i < v.size(); ++i) {
-        if (!v[i].is_number()) return fail(where + "/" + std::to_string(i), "expected a number");
-        x[static_cast<int>(i)] = v[i].get<float>();
+        if (std::string fe = readFloat(x[static_cast<int>(i)], v[i]); !fe.empty())
+          return fail(where + "/" + std::to_string(i), fe);
       }
       m->setVector(it.key(), x);
     } else if (v.is_string() && !v.get<std::string>().empty() && v.get<std::string>()[0] == '#') {

@@ -36,6 +36,13 @@ std::shared_ptr<Mesh> generateMesh(const std::string& generator, const MeshParam
       error = "the \"" + generator + "\" generator needs a positive size";
       return nullptr;
     }
+    // Geometry grows with the size (posts, dashes, windows): a size past any real road segment or
+    // building would take minutes and gigabytes.
+    if (!(p.size.x <= kMaxGeneratedSize && p.size.y <= kMaxGeneratedSize && p.size.z <= kMaxGeneratedSize)) {
+      error = "the \"" + generator + "\" generator takes sizes up to " + std::to_string(int(kMaxGeneratedSize)) +
+              " m on each axis";
+      return nullptr;
+    }
     MeshParams q = p;
     q.segments = std::clamp(q.segments, 3, 128);
     q.lanes = std::clamp(q.lanes, 1, 8);

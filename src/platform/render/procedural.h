@@ -35,7 +35,10 @@ struct MeshParams {
   int seed = 0;
 };
 
-// Answers nullptr with `error` naming the generator when it is unknown or a size is not positive.
+// The largest generated extent on any axis, in metres.
+inline constexpr float kMaxGeneratedSize = 2000;
+// Answers nullptr with `error` naming the generator when it is unknown or a size is not
+// positive or past kMaxGeneratedSize.
 std::shared_ptr<Mesh> generateMesh(const std::string& generator, const MeshParams& params, std::string& error);
 // The generator names, for messages and tools.
 const std::vector<std::string>& generatorNames();

@@ -2,14 +2,30 @@
 
 #include <cmath>
 
+#include "platform/core/component.h"
 #include "platform/core/engine.h"
+#include "platform/core/object.h"
 #include "platform/render/camera.h"
 
 namespace nm {
 
 namespace {
 CameraShake* active = nullptr;
-}
+
+// shake() may come from anywhere in a frame, a collision callback inside the engine's loop over
+// its systems included, where adding a system would pull the list from under that loop. So the
+// first shake of an engine without the system makes this helper, whose start step (which runs
+// outside those loops) adds the system and the shakes asked for meanwhile.
+struct ShakeInstaller : Component {
+  int pending = 0;
+  void start() override {
+    if (!CameraShake::current()) CameraShake::install(engine());
+    for (int i = 0; i < pending; ++i) CameraShake::current()->add(ShakeSettings{});
+    engine().destroy(&gameObject());
+  }
+};
+Ref<ShakeInstaller> installer;
+}  // namespace
 
 CameraShake::CameraShake() {
   active = this;
@@ -24,9 +40,17 @@ CameraShake* CameraShake::current() { return active; }
 void CameraShake::install(Engine& e) { e.addSystem(std::make_unique<CameraShake>()); }
 
 void CameraShake::shake() {
-  // The first shake of an engine that has no shake system yet adds one.
-  if (!active && Engine::hasCurrent()) install(engine());
-  if (active) active->add(ShakeSettings{});
+  if (active) {
+    active->add(ShakeSettings{});
+    return;
+  }
+  if (!Engine::hasCurrent()) return;
+  ShakeInstaller* i = installer.get();
+  if (!i) {
+    i = &engine().createObject("CameraShake")->addComponent<ShakeInstaller>();
+    installer = i;
+  }
+  ++i->pending;
 }
 
 void CameraShake::add(const ShakeSettings& s) { shakes_.push_back({s, engine().clock().time()}); }

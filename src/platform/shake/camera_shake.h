@@ -31,8 +31,9 @@ class CameraShake : public System {
   void endFrame() override;
 
   // Shakes the main camera (Camera::main()) with the default settings, from now on for
-  // ShakeSettings::duration seconds of game time. Adds the system to the current engine when it
-  // has none. Main thread.
+  // ShakeSettings::duration seconds of game time. When the current engine has no shake system,
+  // the next start step adds one with this shake (never in the middle of the engine's loop over
+  // its systems). Main thread.
   static void shake();
   void add(const ShakeSettings& s);
   // The offset the active shakes give at a game time (for tests and drawing).

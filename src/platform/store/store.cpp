@@ -138,12 +138,18 @@ Result checkColumns(sqlite3* db) {
   while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
     if (n >= std::size(kPrefsColumns)) return {Outcome::NotAStore, "the prefs table has extra columns"};
     const Column& want = kPrefsColumns[n++];
+    // The whole declaration on both sides, so that the message shows what differs.
+    auto declared = [](const std::string& name, const std::string& type, int notNull, int primaryKey) {
+      return name + " " + type + (primaryKey ? " PRIMARY KEY" : "") + (notNull ? " NOT NULL" : "");
+    };
     const std::string name = columnText(st.get(), 1);
     const std::string type = columnText(st.get(), 2);
+    const int notNull = sqlite3_column_int(st.get(), 3), primaryKey = sqlite3_column_int(st.get(), 5);
     if (sqlite3_stricmp(name.c_str(), want.name) != 0 || sqlite3_stricmp(type.c_str(), want.type) != 0 ||
-        sqlite3_column_int(st.get(), 3) != want.notNull || sqlite3_column_int(st.get(), 5) != want.primaryKey) {
-      return {Outcome::NotAStore, "the prefs table has a column '" + name + " " + type + "' where '" +
-                                      want.name + " " + want.type + "' belongs"};
+        notNull != want.notNull || primaryKey != want.primaryKey) {
+      return {Outcome::NotAStore, "the prefs table has a column '" + declared(name, type, notNull, primaryKey) +
+                                      "' where '" + declared(want.name, want.type, want.notNull, want.primaryKey) +
+                                      "' belongs"};
     }
   }
   if (rc != SQLITE_DONE) return sqliteFailure(db, rc);
@@ -179,7 +185,9 @@ Result loadRows(sqlite3* db, ValueMap& out) {
 // (a new file, or a player's own database with other tables in it).
 Result checkAndLoad(sqlite3* db, ValueMap& out) {
   {
-    Statement st(db, "PRAGMA quick_check");
+    // The full check, not quick_check: a key index out of step with its rows reads fine but
+    // fails every later write, which would lose each session's progress. The table is small.
+    Statement st(db, "PRAGMA integrity_check");
     if (!st.ok()) return sqliteFailure(db, st.prepareCode());
     const int rc = sqlite3_step(st.get());
     if (rc == SQLITE_ROW) {

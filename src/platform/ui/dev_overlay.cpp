@@ -7,6 +7,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/data/content.h"
+#include "platform/data/naming.h"
 #include "platform/data/reflect.h"
 #if NEARMISS_UI_HAS_STORE
 #include "platform/store/store.h"
@@ -59,10 +60,11 @@ std::string editField(Component& c, const FieldInfo& f) {
     for (size_t i = 0; i < v.size(); ++i) out.push_back(x[i]);
   } else {
     // Anything else as JSON text, written when Enter is pressed.
-    std::string s = v.dump();
+    std::string s = v.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (ImGui::InputText(label, &s, ImGuiInputTextFlags_EnterReturnsTrue)) {
-      out = Json::parse(s, nullptr, false);
-      if (out.is_discarded()) return f.name + ": not valid JSON";
+      // The same reader as content files: bounded depth, numbers in range.
+      std::string why;
+      if (!parseJsonText(s, f.name, out, why)) return why;
       changed = true;
     }
   }
@@ -143,7 +145,9 @@ void DevOverlay::drawNode(GameObject& o) {
   if (o.childCount() == 0) flags |= ImGuiTreeNodeFlags_Leaf;
   if (selected_.get() == &o) flags |= ImGuiTreeNodeFlags_Selected;
   if (!o.activeInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, kDim);
-  const bool open = ImGui::TreeNodeEx("node", flags, "%s", o.name().c_str());
+  // The id beside the name tells apart objects made from one template, as the dump does.
+  const bool open = ImGui::TreeNodeEx("node", flags, "%s  #%llu", o.name().c_str(),
+                                      static_cast<unsigned long long>(objectId(o)));
   if (!o.activeInHierarchy()) ImGui::PopStyleColor();
   if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) {
     selected_ = &o;
@@ -168,7 +172,8 @@ void DevOverlay::drawInspector() {
       bool active = o->activeSelf();
       if (ImGui::Checkbox("active", &active)) o->setActive(active);
       ImGui::SameLine();
-      ImGui::Text("%s  tag \"%s\"  layer %d", o->path().c_str(), o->tag().c_str(), o->layer());
+      ImGui::Text("%s#%llu  tag \"%s\"  layer %d", o->path().c_str(), static_cast<unsigned long long>(objectId(*o)),
+                  o->tag().c_str(), o->layer());
       Vec3 p = o->localPosition(), e = o->localEulerAngles(), s = o->localScale();
       if (ImGui::DragFloat3("position", &p.x, 0.05f)) o->setLocalPosition(p);
       if (ImGui::DragFloat3("rotation", &e.x, 0.5f)) o->setLocalEulerAngles(e);

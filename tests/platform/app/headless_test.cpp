@@ -97,6 +97,10 @@ TEST_F(HeadlessTest, SameSeedSameRun) {
   Json b = dump();
   a.erase("log");
   b.erase("log");
+  // Object ids come from the process-wide handle table, so a second run in this process gets
+  // other ids; runs of the binary repeat them (the object-id tests check that).
+  for (Json* d : {&a, &b})
+    for (Json& o : (*d)["objects"]) o.erase("id");
   EXPECT_EQ(a, b);
 }
 

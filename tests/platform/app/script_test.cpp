@@ -33,7 +33,10 @@ TEST(Script, EveryEventKindReachesItsTargetAtItsFrame) {
   std::vector<std::string> seen;
   ScriptTarget t;
   t.key = [&](const std::string& k, bool d) { seen.push_back("key " + k + (d ? " down" : " up")); };
-  t.axis = [&](const std::string& a, float v) { seen.push_back("axis " + a + " " + std::to_string(v)); };
+  t.axis = [&](const std::string& a, float v) {
+    seen.push_back("axis " + a + " " + std::to_string(v));
+    return std::string();
+  };
   t.mouse = [&](Vec2 p, int b, bool d) {
     seen.push_back("mouse " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)) + " " + std::to_string(b) +
                    (d ? " down" : ""));
@@ -77,9 +80,25 @@ TEST(Script, BadEventsAreNamedByIndex) {
       {R"([{"frame": 0, "set": {"object": "A"}}])", "needs a \"field\""},
       {R"([{"frame": 0, "jump": true}])", "/0: unknown event"},
       {R"([{"frame": 0,, }])", "malformed JSON"},
+      // Hostile files: one message each, never a crash or a silently narrowed value.
+      {R"([{"frame": 0, "axis": "Vertical", "value": 1e400}])", "number overflow parsing '1e400'"},
+      {R"([{"frame": 0, "axis": "Vertical", "value": 1e300}])", "/0: an axis event needs a number"},
+      {R"([{"frame": 0, "key": "M", "down": true, "dwon": false}])", "/0: unknown key \"dwon\""},
+      {R"([{"frame": 0, "key": "NoSuchKey", "down": true}])", "/0: unknown key name \"NoSuchKey\""},
+      {R"([{"frame": 0, "mouse": [1, 2], "button": 3, "down": true}])", "/0: a mouse \"button\" is 0"},
+      {R"([{"frame": 0, "mouse": [1, 2], "button": 4294967296, "down": true}])", "/0: a mouse \"button\" is 0"},
+      {R"([{"frame": 0, "button": "OnPauseClick", "arg": 99999999999999}])", "/0: \"arg\" must be a whole number"},
+      {R"([{"frame": 18446744073709551615, "scroll": 1}])", "/0: \"frame\" must be"},
+      {R"([{"frame": 0, "set": {"object": "A", "feild": "x", "value": 1}}])", "/0: unknown key \"feild\" in \"set\""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+  // A "set" value nested far deeper than any script needs is refused while reading, before
+  // copying it could exhaust the stack.
+  const std::string deep = R"([{"frame": 0, "set": {"object": "A", "field": "x", "value": )" +
+                           std::string(100000, '[') + std::string(100000, ']') + "}}]";
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({deep.c_str(), "nest deeper than"});
+  for (const Case& c : all) {
+    SCOPED_TRACE(std::string(c.text).substr(0, 120));
     const std::string file = writeTemp("bad.json", c.text);
     std::vector<ScriptEvent> events;
     std::string error;

@@ -2,6 +2,8 @@
 // and clear errors for unknown names and bad sizes. No GL needed.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/render/mesh.h"
 #include "platform/render/procedural.h"
 
@@ -84,6 +86,13 @@ TEST(Procedural, UnknownGeneratorsAndBadSizesAreRefusedWithTheirName) {
   EXPECT_NE(e.find("road"), std::string::npos) << e;
   EXPECT_FALSE(generateMesh("box", {{1, 0, 1}, 16, 0, 2, 0}, e));
   EXPECT_NE(e.find("\"box\" generator needs a positive size"), std::string::npos) << e;
+  // Sizes past any real segment would take minutes and gigabytes; NaN is no size either.
+  for (const char* name : {"road", "building", "plane", "barrier"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(generateMesh(name, {{3.6f, 10, 3.6e6f}, 16, 0, 2, 0}, e));
+    EXPECT_NE(e.find("takes sizes up to 2000 m"), std::string::npos) << e;
+    EXPECT_FALSE(generateMesh(name, {{std::nanf(""), 1, 1}, 16, 0, 2, 0}, e));
+  }
 }
 
 TEST(Procedural, RoadLanesAndMarkingsFollowTheLaneCount) {

@@ -50,8 +50,29 @@ struct ShakeTest : ::testing::Test {
   }
 };
 
+// The first shake adds the system at the next start step, also when it comes from inside the
+// engine's loop over its systems (a collision callback in the physics step).
+struct ShakesWhileSystemsRun : System {
+  int shakes = 0;
+  void physicsStep(float) override {
+    if (shakes-- > 0) CameraShake::shake();
+  }
+};
+
+TEST_F(ShakeTest, FirstShakeFromInsideTheSystemLoopAddsTheSystemSafely) {
+  auto s = std::make_unique<ShakesWhileSystemsRun>();
+  s->shakes = 2;
+  engine.addSystem(std::move(s));
+  engine.frame(0.05);  // physics steps, each shaking
+  engine.frame(0.05);
+  ASSERT_NE(CameraShake::current(), nullptr);
+  EXPECT_EQ(CameraShake::current()->activeShakes(), 2u);
+  EXPECT_EQ(engine.find("CameraShake"), nullptr) << "the helper goes once the system is there";
+}
+
 TEST_F(ShakeTest, ShakesTheDrawnCameraAndRestoresItsPoseAfterEveryFrame) {
-  CameraShake::shake();  // adds the system on first use
+  CameraShake::shake();  // adds the system at the next start step
+  engine.frame(1.0 / 60);
   ASSERT_NE(CameraShake::current(), nullptr);
   EXPECT_EQ(CameraShake::current()->activeShakes(), 1u);
   for (int i = 0; i < 10; ++i) {

@@ -310,12 +310,26 @@ std::vector<BadFile> badFiles() {
       {"prefs with other columns",
        [](const fs::path& p) { execSql(p, "CREATE TABLE prefs(name TEXT, score INTEGER); INSERT INTO prefs VALUES('a', 1);"); },
        "prefs"},
+      {"prefs whose key is neither the primary key nor NOT NULL",
+       [](const fs::path& p) { execSql(p, "CREATE TABLE prefs(key TEXT, type TEXT NOT NULL, value NUMERIC NOT NULL);"); },
+       "column 'key TEXT' where 'key TEXT PRIMARY KEY NOT NULL' belongs"},
       {"prefs with an extra column",
        [](const fs::path& p) {
          execSql(p, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value NUMERIC NOT NULL, "
                     "note TEXT);");
        },
        "prefs"},
+      {"key index out of step with its rows (reads fine, fails on write)",
+       [](const fs::path& p) {
+         execSql(p, std::string(kSchema) + "INSERT INTO prefs VALUES('playerMoney', 'int', 5000);");
+         // Page 3 holds the key index: change the key there, not in the table on page 2.
+         std::string bytes = readBytes(p);
+         const size_t at = bytes.find("playerMoney", 2 * 4096);
+         ASSERT_NE(at, std::string::npos);
+         bytes[at] = 'X';
+         writeBytes(p, bytes);
+       },
+       "integrity check"},
       {"prefs is a view",
        [](const fs::path& p) { execSql(p, "CREATE TABLE t(a); CREATE VIEW prefs AS SELECT a AS key FROM t;"); },
        "view"},
