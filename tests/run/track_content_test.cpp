@@ -30,6 +30,7 @@
 #include "run/main_scene_script.h"
 #include "run/part_script.h"
 #include "run/register_run.h"
+#include "traffic/register_traffic.h"
 #include "vehicle/car_control.h"
 #include "vehicle/register_vehicle.h"
 
@@ -52,6 +53,7 @@ void useGameContent() {
   registerVehicleTypes();
   registerAdsTypes();
   registerRunTypes();
+  registerTrafficTypes();
 }
 
 // Track "1" from the game's content, on a fresh store.
@@ -148,7 +150,8 @@ TEST(TrackOne, TheAutopilotDrivesAlongAnEndlessRoad) {
   t.car()->addComponent<Autopilot>();
   int steps = 0;
   GameObject* parked = nullptr;
-  for (int f = 0; f < 1250; ++f) {
+  // Long enough to get past the traffic of the first segments.
+  for (int f = 0; f < 2500; ++f) {
     t.engine.frame(0.02);
     if (t.run->parkedLast() != parked) {
       parked = t.run->parkedLast();

@@ -44,6 +44,7 @@ class Autopilot : public Component, public DriveInputSource {
   bool castAhead(const CarController& car, float x, float fromZ, float range, float& distance,
                  Collider** what) const;
   bool laneClear(const CarController& car, int lane, float range) const;
+  float laneFree(const CarController& car, int lane, float range) const;
   int lane_ = -1;
   float cooldown_ = 0;
   bool blocked_ = false;
