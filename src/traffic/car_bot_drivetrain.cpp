@@ -19,6 +19,13 @@ void eachWheel(const std::vector<Ref<WheelCollider>>& wheels, F&& f) {
 }
 }  // namespace
 
+// The scene guarantees a gear inside a non-empty list; anything else drives on ratio 1 or the
+// nearest gear rather than reading past the list.
+float carBotScript::currentRatio() const {
+  if (gearRatio.empty()) return 1.0f;
+  return gearRatio[static_cast<size_t>(std::clamp(currentGear, 0, static_cast<int>(gearRatio.size()) - 1))];
+}
+
 void carBotScript::SetupWheelFrictionCurve() {
   wfcF = WheelFrictionCurve{0, 0, 0, 0, 0};
   wfcS = WheelFrictionCurve{0, 0, 0, 0, 0};
@@ -27,17 +34,23 @@ void carBotScript::SetupWheelFrictionCurve() {
 }
 
 void carBotScript::ShiftGears() {
-  const float t = now();
   float sum = 0;
   int n = 0;
   eachWheel(wColDrive, [&](WheelCollider& w) {
     sum += w.rpm();
     ++n;
   });
-  const float ratio = gearRatio.empty() ? 1.0f : gearRatio[std::clamp<size_t>(currentGear, 0, gearRatio.size() - 1)];
+  const float ratio = currentRatio();
   engineRPM = n > 0 ? sum / static_cast<float>(n) * ratio : 0.0f;
+  ShiftGearsAtEngineRPM();
+}
 
-  if (!engineSound_) engineSound_ = gameObject().getComponentInChildren<AudioSource>(true);
+void carBotScript::ShiftGearsAtEngineRPM() {
+  const float t = now();
+  if (!soundLooked_) {
+    engineSound_ = gameObject().getComponentInChildren<AudioSource>(true);
+    soundLooked_ = true;
+  }
   if (engineSound_) {
     float pitch = std::abs(engineRPM) < xxEngineRPM ? 0.3f : std::abs(engineRPM / maxEngineRPM);
     if (pitch > 1) pitch = 1;
@@ -90,7 +103,7 @@ void carBotScript::CalculateStiffness() {
   // Left to right in 32-bit floats, with 3.14 for pi.
   const WheelCollider* first = wColDrive.empty() ? nullptr : wColDrive.front().get();
   const float r = first ? first->radius : 0.0f;
-  const float ratio = gearRatio.empty() ? 1.0f : gearRatio[std::clamp<size_t>(currentGear, 0, gearRatio.size() - 1)];
+  const float ratio = currentRatio();
   carSpeedKPH = engineRPM / ratio * r * 2.0f * 3.14f * 60.0f / 1000.0f;
 
   steer = std::abs(carSpeedKPH) > 10 ? maxSteer - std::abs(carSpeedKPH / 3.0f) : maxSteer;
@@ -129,7 +142,7 @@ void carBotScript::CalculateStiffness() {
 void carBotScript::SetValuesToColliders() {
   if (!isAlife) return;
   eachWheel(wColSteer, [&](WheelCollider& w) { w.steerAngle = inputSteer * steer; });
-  const float ratio = gearRatio.empty() ? 1.0f : gearRatio[std::clamp<size_t>(currentGear, 0, gearRatio.size() - 1)];
+  const float ratio = currentRatio();
   const float driven = static_cast<float>(wColDrive.size());
   eachWheel(wColDrive, [&](WheelCollider& w) {
     w.motorTorque = engineTorque * ratio * inputTorque / driven;

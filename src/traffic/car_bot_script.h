@@ -77,6 +77,8 @@ class carBotScript : public Component {
 
   void SetupWheelFrictionCurve();
   void ShiftGears();
+  // ShiftGears once `engineRPM` is known: sound, gear change, torque curve, timers, rev limit.
+  void ShiftGearsAtEngineRPM();
   void CalculateStiffness();
   void SetValuesToColliders();
   void ifAlife();
@@ -100,6 +102,7 @@ class carBotScript : public Component {
   // Speed limit of a waypoint; one without wayPointScript has none.
   static bool speedLimitOf(GameObject& waypoint, float& speed);
   float now() const;
+  float currentRatio() const;
 
   WheelFrictionCurve wfcF{};
   WheelFrictionCurve wfcS{};
@@ -116,6 +119,7 @@ class carBotScript : public Component {
   // Found once (at the creation step, or on first use when added later).
   Rigidbody* body_ = nullptr;
   AudioSource* engineSound_ = nullptr;
+  bool soundLooked_ = false;
 };
 
 }  // namespace nm
