@@ -17,8 +17,9 @@ constexpr float kArrival = 5;      // m: a chain-mode car moves on within this o
 constexpr float kSlowing = 15;     // m: the speed limit applies within this
 constexpr float kObstacle = 5;     // m: branch mode brakes for anything nearer ahead
 constexpr uint32_t kIgnoreRaycastLayer = 2;
-// Every layer but "Ignore Raycast".
-constexpr uint32_t kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLayer);
+constexpr uint32_t kCameraVolumeLayer = 11;
+// Every layer but "Ignore Raycast" and the camera's volume, which is no obstacle.
+constexpr uint32_t kDefaultRaycastLayers = ~((1u << kIgnoreRaycastLayer) | (1u << kCameraVolumeLayer));
 }  // namespace
 
 float carBotScript::now() const { return static_cast<float>(engine().clock().time()); }

@@ -110,7 +110,7 @@ def build(car):
             {"name": "LampBlue", "position": [0.3, 0.08, 0], "components": [
                 {"type": "MeshFilter", "fields": {"generator": "box", "size": [0.46, 0.1, 0.24]}},
                 {"type": "MeshRenderer", "fields": {"materials": ["Traffic/Materials/lampBlue"]}}]}]})
-    children.append({"name": "CloseTrigger", "tag": "closeTrigger", "layer": "TrafficVolume",
+    children.append({"name": "CloseTrigger", "tag": "closeTrigger", "layer": "NearMiss",
                      "components": [box([6, 3, l + 4.5], [0, G + 1.5, 0], trigger=True)]})
     children.append({"name": "VisibleTrigger", "tag": "visibleTrigger", "layer": "TrafficVolume", "components": [
         box([w + 0.2, 2, l + 0.6], [0, G + 1, 0], trigger=True),
