@@ -24,10 +24,11 @@ lane count. The script writes, under the root:
 Driving directions: a road with an even lane count is two-way (the left half drives toward -z,
 the oncoming lanes), an odd one is one-way toward +z.
 
-Density: `spacing` (metres between waypoints along a lane, default 42) is a per-template setting.
-It is kept in the template, in the "comment" of the "Waypoints" child ("spacing 42 m"); edit it
+Density: `spacing` (metres between waypoints along a lane, default 63) is a per-template setting.
+It is kept in the template, in the "comment" of the "Waypoints" child ("spacing 63 m"); edit it
 there, or pass --spacing once, and later runs keep it. One waypoint in three spawns a car, so the
-default gives about one car per 126 m of lane, which a player at 120 km/h passes every few seconds.
+default gives about one car per 190 m of lane: on a four-lane two-way road a player at 120 km/h
+meets a car about every second and a half (one going its way about every four seconds).
 
 Re-running replaces everything the script added before: it is safe to run on every template,
 new ones included, after any change to a segment's road.
