@@ -30,7 +30,7 @@ using namespace nm;
 
 constexpr int kCars = 40;
 constexpr int kLanes = 4;
-constexpr float kLane = 3.5f, kSpacing = 63, kRoad = 3000, kCarGap = 30;
+constexpr float kLane = 3.5f, kSpacing = 63, kRoad = 3000;
 
 std::unique_ptr<JsonContent> openContent() {
   static bool registered = false;
@@ -108,7 +108,8 @@ struct Road {
         std::fprintf(stderr, "%s\n", error.c_str());
         continue;
       }
-      GameObject* car = engine.instantiate(*prefab, {laneX(k), 0.6f, kCarGap * (i / kLanes)}, Quat(1, 0, 0, 0));
+      // On a waypoint, as the game spawns them: inside its volume, so the car drives on from it.
+      GameObject* car = engine.instantiate(*prefab, {laneX(k), 0.6f, kSpacing * (i / kLanes + 0.5f)}, Quat(1, 0, 0, 0));
       cars.push_back(car);
     }
     engine.frame(Clock::kFixedStep);

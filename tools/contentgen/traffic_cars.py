@@ -134,7 +134,12 @@ def build(car):
         comps.append({"type": "carBotScript", "fields": {
             "wColDrive": names[2:], "wColSteer": names[:2], "wColAll": names,
             "gearRatio": gears, "minEngineTorque": lo, "maxEngineTorque": hi,
-            "COM": root + "/COM", "PoV": root + "/PoV", "randomTargets": True}})
+            "COM": root + "/COM", "PoV": root + "/PoV", "randomTargets": True,
+            # Our wheels read a curve's values as friction coefficients (times the load), so the
+            # grip that falls with speed and slide is set on that scale: 3 at rest down to 1 (a
+            # road tyre) once moving or sliding. The standstill values stay the driver's own.
+            "frictionForwardExtremumValue": 3, "frictionForwardMinValue": 1,
+            "frictionSidewaysExtremumValue": 3, "frictionSidewaysMinValue": 1}})
     else:
         comps.append({"type": "carBotScriptWOPhys", "fields": {"visibleTrigger": root + "/VisibleTrigger"}})
     return {"name": root, "layer": "Traffic", "components": comps, "children": children}
