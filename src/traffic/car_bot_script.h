@@ -92,6 +92,10 @@ class carBotScript : public Component {
   bool shiftDownAllowed() const { return canShiftDown; }
   float reverseStartTime() const { return rearTime; }
   Vec3 localVelocity() const { return relativeVelocity; }
+  float shiftUpStartTime() const { return startTimeShiftUp; }
+  float shiftDownStartTime() const { return startTimeShiftDown; }
+  float shiftDelayStartTime() const { return startTimeShiftDelay; }
+  float shiftBlockSeconds() const { return deltaTimeShift; }
 
  private:
   void NavigateTowardsWaypoint();

@@ -66,7 +66,26 @@ void registerTrafficTypes() {
       .field("stopCount", &carBotScript::stopCount)
       .field("isRear", &carBotScript::isRear)
       .field("rearCount", &carBotScript::rearCount)
-      .field("stopTime", &carBotScript::stopTime);
+      .field("stopTime", &carBotScript::stopTime)
+      .dumpExtra([](const carBotScript& b, Json& o) {
+        auto curve = [](const WheelFrictionCurve& c) {
+          return Json{{"extremumSlip", c.extremumSlip}, {"extremumValue", c.extremumValue},
+                      {"asymptoteSlip", c.asymptoteSlip}, {"asymptoteValue", c.asymptoteValue},
+                      {"stiffness", c.stiffness}};
+        };
+        const Vec3 v = b.localVelocity();
+        o["wfcF"] = curve(b.forwardCurve());
+        o["wfcS"] = curve(b.sidewaysCurve());
+        o["deltaTimeShift"] = b.shiftBlockSeconds();
+        o["isNeutral"] = b.neutral();
+        o["canShiftUp"] = b.shiftUpAllowed();
+        o["canShiftDown"] = b.shiftDownAllowed();
+        o["startTimeShiftUp"] = b.shiftUpStartTime();
+        o["startTimeShiftDown"] = b.shiftDownStartTime();
+        o["startTimeShiftDelay"] = b.shiftDelayStartTime();
+        o["rearTime"] = b.reverseStartTime();
+        o["relativeVelocity"] = Json::array({v.x, v.y, v.z});
+      });
   registerComponent<carBotScriptWOPhys>("carBotScriptWOPhys")
       .field("currentWaypointObject", &carBotScriptWOPhys::currentWaypointObject)
       .field("oldAngles", &carBotScriptWOPhys::oldAngles)
