@@ -111,10 +111,6 @@ DriveInput Autopilot::read(const CarController& car) {
     lane_ = lane_ + 1;
     cooldown_ = laneChangeCooldown;
   } else if (seen && aheadKPH_ < targetSpeedKPH - 5.0f) {
-    // Pass on the nearest clear lane, the left one first, as on a highway; out of the way of
-    // oncoming traffic at once, toward our own side first.
-    // Oncoming: any lane free for a second of travel, our own side first. Slower traffic: the
-    // lane with more room ahead than ours, the left one first unless we are on the left half.
     // Oncoming: out of its way at once, to the lane with the most room (our own side first).
     // Slower traffic: a lane with clearly more room ahead than ours, the left one first unless
     // we are on the left half of the road.

@@ -6,7 +6,9 @@
 //
 // Traffic is anything solid the rays meet that faces them (cars, kinematic or not, walls); its
 // speed is judged from how fast the gap to it closes, so cars moved by setting their pose count
-// as well as simulated ones.
+// as well as simulated ones. Lanes left of roadCenterX are taken for the oncoming half of a
+// two-way road: traffic closing on us there is dodged at once, and the car returns to the right
+// half when it can.
 #include <vector>
 
 #include "platform/core/component.h"
