@@ -147,7 +147,7 @@ TEST(TrackOne, SegmentTemplatesFitThePoolAndTheFogHidesTheRoadsEnd) {
 TEST(TrackOne, TheAutopilotDrivesAlongAnEndlessRoad) {
   TrackOne t;
   ASSERT_NE(t.car(), nullptr);
-  t.car()->addComponent<Autopilot>();
+  t.car()->addComponent<Autopilot>().oncomingOnTheLeft = true;
   int steps = 0;
   GameObject* parked = nullptr;
   // Long enough to get past the traffic of the first segments.

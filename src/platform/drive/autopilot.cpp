@@ -86,37 +86,42 @@ DriveInput Autopilot::read(const CarController& car) {
   blocked_ = false;
   float gap = -1;
   Collider* ahead = nullptr;
-  const bool seen = castAhead(car, pos.x, pos.z + kCarHalfLength, range, gap, &ahead);
+  // Oncoming traffic closes at both speeds: it is looked for further ahead.
+  const float look = oncomingOnTheLeft ? 1.5f * range : range;
+  const bool seen = castAhead(car, pos.x, pos.z + kCarHalfLength, look, gap, &ahead);
   if (!seen) {
     gap_ = -1;
     lastAhead_ = nullptr;
   } else {
     if (ahead == lastAhead_ && gap_ >= 0) {
-      // Negative for oncoming traffic.
+      // Negative for oncoming traffic: the second sight measures it, later ones smooth it.
       const float theirs = speed + (gap - gap_) / dt;
-      aheadKPH_ += (theirs * 3.6f - aheadKPH_) * 0.15f;
+      aheadKPH_ = sight_++ == 1 ? theirs * 3.6f : aheadKPH_ + (theirs * 3.6f - aheadKPH_) * 0.15f;
     } else {
       aheadKPH_ = speed * 3.6f;  // first sight: assume it keeps our pace until measured
+      sight_ = 1;
     }
     gap_ = gap;
     lastAhead_ = ahead;
   }
 
-  const bool oncoming = seen && aheadKPH_ < -kOncomingKPH;
+  // Oncoming, and in the lane we keep to (not one we are already leaving).
+  const float laneX = roadCenterX + laneCenters[static_cast<size_t>(lane_)];
+  const bool oncoming = seen && aheadKPH_ < -kOncomingKPH && std::abs(pos.x - laneX) < 1.0f;
+  const bool near = seen && gap <= range;
   const int lanes = static_cast<int>(laneCenters.size());
-  const bool leftHalf = laneCenters[static_cast<size_t>(lane_)] < 0;
-  if (!seen && leftHalf && cooldown_ <= 0 && lane_ + 1 < lanes && laneCenters[static_cast<size_t>(lane_ + 1)] > 0 &&
-      laneClear(car, lane_ + 1, range)) {
+  const bool leftHalf = oncomingOnTheLeft && laneCenters[static_cast<size_t>(lane_)] < 0;
+  if (!seen && leftHalf && cooldown_ <= 0 && lane_ + 1 < lanes && laneClear(car, lane_ + 1, range)) {
     // Back to our own side of a two-way road once the way there is clear.
     lane_ = lane_ + 1;
     cooldown_ = laneChangeCooldown;
-  } else if (seen && aheadKPH_ < targetSpeedKPH - 5.0f) {
+  } else if ((near || oncoming) && sight_ > 1 && aheadKPH_ < targetSpeedKPH - 5.0f) {
     // Oncoming: out of its way at once, to the lane with the most room (our own side first).
     // Slower traffic: a lane with clearly more room ahead than ours, the left one first unless
     // we are on the left half of the road.
     int chosen = -1;
     const bool rightFirst = oncoming || leftHalf;
-    float best = oncoming ? 0.0f : std::min(range, std::max(gap + 15.0f, 30.0f));
+    float best = oncoming ? 10.0f : std::min(range, std::max(gap + 15.0f, 30.0f));
     if (cooldown_ <= 0 || oncoming)
       for (int d : {rightFirst ? 1 : -1, rightFirst ? -1 : 1}) {
         const int l = lane_ + d;
@@ -140,7 +145,7 @@ DriveInput Autopilot::read(const CarController& car) {
 
   // Steering: ask for a sideways acceleration that brings the car onto the lane's centre with
   // little overshoot; full steering input asks for the car's grip.
-  const float tx = roadCenterX + laneCenters[static_cast<size_t>(lane_)];
+  const float tx = roadCenterX + laneCenters[static_cast<size_t>(lane_)];  // lane_ may have changed
   const float offset = std::clamp(tx - pos.x, -3.5f, 3.5f);
   const float lateral = 1.1f * offset - 2.1f * vel.x;
   in.steer = std::clamp(lateral / (std::max(0.3f, car.steerGripG) * kG), -1.0f, 1.0f);
