@@ -19,7 +19,6 @@
 #include "platform/drive/register_drive.h"
 #include "platform/physics/physics_world.h"
 #include "audio/register_game_audio.h"
-#include "camera/register_camera.h"
 #include "menu/change_car_script.h"
 #include "menu/register_menu.h"
 #include "platform/physics/register_physics.h"
@@ -35,6 +34,7 @@
 #include "run/main_scene_script.h"
 #include "run/part_script.h"
 #include "run/register_run.h"
+#include "traffic/register_traffic.h"
 #include "vehicle/car_control.h"
 #include "vehicle/register_vehicle.h"
 
@@ -61,6 +61,7 @@ void useGameContent() {
   registerMenuTypes();
   registerRunTypes();
   registerCameraTypes();
+  registerTrafficTypes();
 }
 
 // Track "1" from the game's content, on a fresh store.
@@ -154,10 +155,11 @@ TEST(TrackOne, SegmentTemplatesFitThePoolAndTheFogHidesTheRoadsEnd) {
 TEST(TrackOne, TheAutopilotDrivesAlongAnEndlessRoad) {
   TrackOne t;
   ASSERT_NE(t.car(), nullptr);
-  t.car()->addComponent<Autopilot>();
+  t.car()->addComponent<Autopilot>().oncomingOnTheLeft = true;
   int steps = 0;
   GameObject* parked = nullptr;
-  for (int f = 0; f < 1250; ++f) {
+  // Long enough to get past the traffic of the first segments.
+  for (int f = 0; f < 2500; ++f) {
     t.engine.frame(0.02);
     if (t.run->parkedLast() != parked) {
       parked = t.run->parkedLast();

@@ -2,6 +2,8 @@
 // head and trailer coupling by backing on, and a headless run of the yard by the game binary.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,6 +42,11 @@ void useGameContent() {
   registerDriveTypes();
   registerVehicleTypes();
   registerPrefabLoader();
+  // Opening the content names the layers (the shells' "CrashSensor"); it resets the resource folders.
+  static std::unique_ptr<JsonContent> content;
+  std::string error;
+  content = JsonContent::open(NEARMISS_CONTENT_DIR, error);
+  EXPECT_TRUE(content) << error;
   Resources::setContentDir(NEARMISS_CONTENT_DIR);
   Resources::addContentDir(NEARMISS_GENERATED_CONTENT);
 }

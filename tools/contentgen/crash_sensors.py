@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Gives every car template its crash-sound shell: a child "CrashSensor" on layer 11
-("CrashSensor", whose shells never meet each other) with a kinematic body of its own, four thin
-trigger plates around the car's body box and the `crashSounds` component.
+"""Gives every car template its crash-sound shell: a child "CrashSensor" on the layer of that name
+with a kinematic body of its own, four thin trigger plates around the car's body box and the
+`crashSounds` component. project.json keeps that layer from meeting itself (two shells never hear
+each other) and the traffic's waypoint, near-miss, visibility and camera volumes.
 
 The plates are taken from the car's own solid box (the root's BoxCollider that is not a
 trigger): 0.02 m out from each face, 0.25 m thick, 0.7 of the box's height, centred on its
@@ -19,7 +20,7 @@ import re
 import sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'content')
-LAYER = 11
+LAYER = "CrashSensor"
 GAP, THICK, HEIGHT = 0.02, 0.25, 0.7
 CLIPS = ["Sounds/crash1", "Sounds/crash2", "Sounds/crash3", "Sounds/crash4"]
 
@@ -52,7 +53,7 @@ def shell(size, center):
                                                   "isTrigger": True}}
     return {
         "name": "CrashSensor", "layer": LAYER,
-        "comment": "Layer 11 is CrashSensor (shells never hear each other). A thin trigger shell around the body, "
+        "comment": "On the CrashSensor layer (shells never hear each other). A thin trigger shell around the body, "
                    "on a kinematic body of its own: crash sounds hear what the car touches, the car's other rules "
                    "never see the shell",
         "components": [

@@ -100,7 +100,8 @@ class AutopilotStarter : public System {
     if (!pending_) return;
     engine().visitActive([this](GameObject& o) {
       if (!pending_ || !o.compareTag("Car") || !o.getComponent<CarController>()) return;
-      if (!o.getComponent<Autopilot>()) o.addComponent<Autopilot>();
+      // The tracks' roads are two-way: their left half is oncoming.
+      if (!o.getComponent<Autopilot>()) o.addComponent<Autopilot>().oncomingOnTheLeft = true;
       pending_ = false;
     });
   }

@@ -6,7 +6,9 @@
 //
 // Traffic is anything solid the rays meet that faces them (cars, kinematic or not, walls); its
 // speed is judged from how fast the gap to it closes, so cars moved by setting their pose count
-// as well as simulated ones.
+// as well as simulated ones. Traffic closing on us faster than we drive (oncoming) is dodged at
+// once; with oncomingOnTheLeft the lanes left of roadCenterX are the oncoming half of a two-way
+// road: the car looks further ahead for it, and returns to the right half when it can.
 #include <vector>
 
 #include "platform/core/component.h"
@@ -27,6 +29,7 @@ class Autopilot : public Component, public DriveInputSource {
   float minLookAhead = 30;        // metres
   float followSeconds = 1.4f;     // the gap it keeps behind traffic it cannot pass, in seconds
   float laneChangeCooldown = 2.0f;  // seconds between two lane changes
+  bool oncomingOnTheLeft = false;
 
   int lane() const { return lane_; }
   bool blocked() const { return blocked_; }
@@ -44,11 +47,13 @@ class Autopilot : public Component, public DriveInputSource {
   bool castAhead(const CarController& car, float x, float fromZ, float range, float& distance,
                  Collider** what) const;
   bool laneClear(const CarController& car, int lane, float range) const;
+  float laneFree(const CarController& car, int lane, float range) const;
   int lane_ = -1;
   float cooldown_ = 0;
   bool blocked_ = false;
   float gap_ = -1;
   float aheadKPH_ = 0;
+  int sight_ = 0;  // steps the thing ahead has been seen in a row
   Collider* lastAhead_ = nullptr;  // compared only, never dereferenced
 };
 

@@ -98,5 +98,35 @@ TEST_F(AutopilotTest, BrakesAndFollowsWhenBoxedIn) {
   EXPECT_EQ(bumps->count, 0);
 }
 
+// On a two-way road the lanes left of the centre carry oncoming traffic: a car closing on us
+// in our lane is dodged at once, toward our own side, and once clear the car goes back there.
+TEST_F(AutopilotTest, DodgesOncomingTrafficToItsOwnSideAndStaysThere) {
+  build(100);
+  pilot->oncomingOnTheLeft = true;
+  GameObject* oncoming = traffic(0, 160, -36);
+  std::vector<int> lanes;
+  s.hook->each = [&] {
+    if (lanes.empty() || lanes.back() != pilot->lane()) lanes.push_back(pilot->lane());
+  };
+  s.simulate(6);
+  EXPECT_LT(oncoming->position().z, pos().z);  // met and passed
+  EXPECT_EQ(bumps->count, 0);
+  ASSERT_GE(lanes.size(), 2u);
+  EXPECT_EQ(lanes[1], 2);  // to the right, not into the oncoming half
+  EXPECT_EQ(lanes.back(), 2);
+  EXPECT_GT(car->speed(), 80);  // dodged, not braked for
+}
+
+TEST_F(AutopilotTest, LeavesTheOncomingHalfWhenTheWayBackIsClear) {
+  build(100);
+  pilot->oncomingOnTheLeft = true;
+  car->gameObject().setPosition({-3.5f, 0.25f, 0});
+  pilot->start();  // takes the nearest lane: the left one
+  ASSERT_EQ(pilot->lane(), 0);
+  s.simulate(4);
+  EXPECT_EQ(pilot->lane(), 1);
+  EXPECT_NEAR(pos().x, 0, 0.5f);
+}
+
 }  // namespace
 }  // namespace nm::test
