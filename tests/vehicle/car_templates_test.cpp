@@ -3,46 +3,15 @@
 #include <cstdio>
 #include <string>
 
-#include "drive_scene.h"
-#include "platform/audio/register_audio.h"
-#include "platform/core/scene.h"
-#include "platform/data/asset.h"
-#include "platform/data/content.h"
+#include "game_content.h"
 #include "platform/audio/audio_source.h"
 #include "platform/drive/car_audio.h"
-#include "platform/drive/register_drive.h"
 #include "platform/drive/skid_marks.h"
-#include "platform/physics/register_physics.h"
 #include "platform/render/particle_system.h"
-#include "platform/render/register.h"
 #include "platform/store/save_store.h"
-#include "vehicle/register_vehicle.h"
 
 namespace nm::test {
 namespace {
-
-void useGameContent() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  registerPhysicsTypes();
-  registerRenderTypes();
-  registerAudioTypes();
-  registerDriveTypes();
-  registerVehicleTypes();
-  registerPrefabLoader();
-  Resources::setContentDir(NEARMISS_CONTENT_DIR);
-  Resources::addContentDir(NEARMISS_GENERATED_CONTENT);
-}
-
-GameObject* spawn(DriveScene& s, const std::string& path, Vec3 at = {0, 0.05f, 0}) {
-  useGameContent();
-  std::string error;
-  auto prefab = Resources::load<Prefab>(path, error);
-  EXPECT_TRUE(prefab) << error;
-  if (!prefab) return nullptr;
-  return s.engine.instantiate(*prefab, at, Quat(1, 0, 0, 0));
-}
 
 struct CarFigures {
   const char* path;

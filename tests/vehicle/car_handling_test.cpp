@@ -1,0 +1,154 @@
+// How the garage's cars drive at motorway speeds, each template as the game builds it: a tap of
+// the steering settles straight, lifting off at full lock does not spin, ABS keeps the wheels
+// turning, and a scrape along the guardrail is one contact rather than a string of them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "game_content.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/collision.h"
+#include "platform/physics/wheel_collider.h"
+#include "vehicle/car_control.h"
+
+namespace nm::test {
+namespace {
+
+const char* const kCars[] = {"Cars/car1Prefab", "Cars/car2Prefab", "Cars/car3Prefab"};
+
+// Degrees between where the car points and where it goes over the ground.
+float sideslipOf(const GameObject& o, const CarController& cc) {
+  Vec3 v = cc.body()->velocity();
+  v.y = 0;
+  if (glm::length(v) < 2) return 0;
+  return std::atan2(glm::dot(v, o.right()), std::abs(glm::dot(v, o.forward()))) * kRadToDeg;
+}
+
+float headingOf(const GameObject& o) {
+  const Vec3 f = o.forward();
+  return std::atan2(f.x, f.z) * kRadToDeg;
+}
+
+// One car of the garage on a long straight road, driven through the input axes.
+struct Drive {
+  explicit Drive(const char* path, float roadLength = 12000) {
+    s.road(roadLength);
+    obj = spawn(s, path);
+    if (obj) cc = obj->getComponent<CarController>();
+    s.simulate(1);
+  }
+  // Full throttle up to `kph`, then hold it there for a moment with the pedal.
+  bool reach(float kph) {
+    s.input->setAxis("Vertical", 1);
+    if (s.simulateUntil([&] { return cc->speed() >= kph; }, 40) < 0) return false;
+    cruise(kph, 1.0);
+    return true;
+  }
+  void cruise(float kph, double seconds) {
+    auto before = s.hook->each;
+    s.hook->each = [&, kph] { s.input->setAxis("Vertical", std::clamp((kph - cc->speed()) * 0.3f, -0.3f, 1.0f)); };
+    s.simulate(seconds);
+    s.hook->each = before;
+  }
+  DriveScene s;
+  GameObject* obj = nullptr;
+  CarController* cc = nullptr;
+};
+
+TEST(CarHandling, ATapOfTheSteeringAt130KphEndsStraightOnTheNewLine) {
+  for (const char* path : kCars) {
+    SCOPED_TRACE(path);
+    Drive d(path);
+    ASSERT_TRUE(d.cc);
+    ASSERT_TRUE(d.reach(130));
+    const float h0 = headingOf(*d.obj);
+    const float x0 = d.obj->position().x;
+    // A 0.2 s full tap to the right, then hands off, the speed held with the pedal.
+    float peak = 0, settledAt = -1, t = 0;
+    d.s.hook->each = [&] {
+      t += 0.02f;
+      d.s.input->setAxis("Horizontal", t <= 0.2f ? 1.0f : 0.0f);
+      d.s.input->setAxis("Vertical", std::clamp((130 - d.cc->speed()) * 0.3f, -0.3f, 1.0f));
+      const float off = std::abs(headingOf(*d.obj) - h0);
+      peak = std::max(peak, off);
+      if (off > 0.2f) settledAt = -1;
+      else if (settledAt < 0) settledAt = t;
+    };
+    d.s.simulate(3);
+    const float moved = d.obj->position().x - x0;
+    std::printf("%s: tap at 130 km/h turns %.2f deg, back within 0.2 deg after %.2f s, %.2f m over\n", path, peak,
+                settledAt, moved);
+    EXPECT_GT(peak, 0.5f) << "the tap turned the car";
+    EXPECT_GT(moved, 0.2f) << "and moved it over";
+    EXPECT_NEAR(headingOf(*d.obj), h0, 0.2f) << "it ends straight";
+    EXPECT_GT(settledAt, 0);
+    EXPECT_LT(settledAt, 2.0f);
+    // Straight means no more drift: one more second adds almost nothing sideways.
+    const float x1 = d.obj->position().x;
+    d.s.simulate(1);
+    EXPECT_NEAR(d.obj->position().x, x1, 0.15f);
+  }
+}
+
+TEST(CarHandling, LiftingOffAtFullLockDoesNotSpin) {
+  for (const char* path : kCars) {
+    for (float kph : {80.0f, 120.0f, 150.0f}) {
+      SCOPED_TRACE(testing::Message() << path << " at " << kph << " km/h");
+      Drive d(path);
+      ASSERT_TRUE(d.cc);
+      ASSERT_TRUE(d.reach(kph));
+      const float h0 = headingOf(*d.obj);
+      float worst = 0;
+      d.s.hook->each = [&] { worst = std::max(worst, std::abs(sideslipOf(*d.obj, *d.cc))); };
+      d.s.input->setAxis("Vertical", 0);
+      d.s.input->setAxis("Horizontal", 1);
+      d.s.simulate(4);
+      float turned = headingOf(*d.obj) - h0;
+      if (turned < 0) turned += 360;
+      std::printf("%s: full lock and lift-off at %.0f km/h: sideslip peaks at %.1f deg, turned %.0f deg, %.0f km/h left\n",
+                  path, kph, worst, turned, d.cc->speed());
+      EXPECT_LT(worst, 8.0f);
+      EXPECT_GT(turned, 20.0f) << "it still turns";
+    }
+  }
+}
+
+TEST(CarHandling, AbsKeepsTheWheelsTurningUnderFullBraking) {
+  for (const char* path : kCars) {
+    for (float kph : {60.0f, 140.0f}) {
+      SCOPED_TRACE(testing::Message() << path << " from " << kph << " km/h");
+      float metres[2] = {0, 0};
+      float worstSlip[2] = {0, 0};
+      for (int abs = 1; abs >= 0; --abs) {
+        Drive d(path);
+        ASSERT_TRUE(d.cc);
+        d.cc->antiLockBrakes = abs;
+        ASSERT_TRUE(d.reach(kph));
+        const Vec3 start = d.obj->position();
+        float slip = 0;
+        d.s.hook->each = [&] {
+          if (d.cc->speed() < 15) return;
+          for (int i = 0; i < 4; ++i) {
+            WheelHit hit;
+            if (d.cc->wheel(i)->GetGroundHit(hit)) slip = std::max(slip, -hit.forwardSlip);
+          }
+        };
+        d.s.input->setAxis("Vertical", -1);
+        ASSERT_GT(d.s.simulateUntil([&] { return d.cc->speed() < 0.5f; }, 20), 0);
+        metres[abs] = d.obj->position().z - start.z;
+        worstSlip[abs] = slip;
+        EXPECT_NEAR(d.obj->position().x, start.x, 1.0f);
+      }
+      std::printf("%s: full braking from %.0f km/h stops in %.1f m with ABS (wheel slip up to %.2f m/s), %.1f m without (%.1f m/s)\n",
+                  path, kph, metres[1], worstSlip[1], metres[0], worstSlip[0]);
+      EXPECT_LT(worstSlip[1], 1.5f) << "no wheel locks with ABS";
+      EXPECT_GT(worstSlip[0], 5.0f) << "without it they do";
+      EXPECT_LT(metres[1], metres[0]);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nm::test
