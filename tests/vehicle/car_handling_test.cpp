@@ -33,8 +33,9 @@ float headingOf(const GameObject& o) {
 
 // One car of the garage on a long straight road, driven through the input axes.
 struct Drive {
+  // The road is wide enough for a full-lock circle at motorway speed.
   explicit Drive(const char* path, float roadLength = 12000) {
-    s.road(roadLength);
+    s.road(roadLength, Quat(1, 0, 0, 0), 2000);
     obj = spawn(s, path);
     if (obj) cc = obj->getComponent<CarController>();
     s.simulate(1);
