@@ -151,5 +151,68 @@ TEST(CarHandling, AbsKeepsTheWheelsTurningUnderFullBraking) {
   }
 }
 
+
+// Counts the collisions that begin between the car and a set of colliders.
+struct ContactCounter : Component {
+  std::vector<const Collider*> with;
+  int enters = 0;
+  float speeds = 0;  // sum of the reported relative speeds, m/s
+  void onCollisionEnter(const Collision& c) override {
+    if (std::find(with.begin(), with.end(), c.collider) == with.end()) return;
+    ++enters;
+    speeds += c.relativeSpeed;
+  }
+};
+
+TEST(CarHandling, ScrapingTheGuardrailAt150KphIsOneLongContact) {
+  // Three segments of the real road, end to end (the rail has joints between them), and the car
+  // pressed against the right-hand rail at 150 km/h for three seconds with the steering held a
+  // little toward it.
+  for (const char* path : kCars) {
+    SCOPED_TRACE(path);
+    DriveScene s;
+    GameObject* segments[3];
+    for (int i = 0; i < 3; ++i) {
+      segments[i] = spawn(s, "Road/fields", {0, 0, 252.0f * i});
+      ASSERT_TRUE(segments[i]);
+    }
+    GameObject* car = spawn(s, path, {7.0f, -2.15f, 0}, glm::angleAxis(2.0f * kDegToRad, Vec3(0, 1, 0)));
+    ASSERT_TRUE(car);
+    auto* cc = car->getComponent<CarController>();
+    auto* rules = car->getComponent<CarControl>();
+    auto& counter = car->addComponent<ContactCounter>();
+    s.simulate(0.5);
+    cc->body()->setVelocity(car->forward() * (150 / 3.6f));
+    int steps = 0;
+    float slowest = 1e9f;
+    s.hook->each = [&] {
+      s.input->setAxis("Horizontal", 0.3f);
+      s.input->setAxis("Vertical", std::clamp((150 - cc->speed()) * 0.3f, 0.0f, 1.0f));
+      if (counter.enters > 0) {
+        ++steps;
+        slowest = std::min(slowest, cc->speed());
+      }
+    };
+    // Every collider of the three segments' right-hand rails counts.
+    for (GameObject* seg : segments) {
+      GameObject* rail = seg->findChild("BarrierRight");
+      ASSERT_TRUE(rail);
+      std::vector<Collider*> parts;
+      rail->getComponentsInChildren(parts, true);
+      ASSERT_FALSE(parts.empty());
+      counter.with.insert(counter.with.end(), parts.begin(), parts.end());
+    }
+    const float hp0 = rules->hitPoints;
+    s.simulateUntil([&] { return steps * 0.02f >= 3.0f; }, 6);
+    std::printf("%s: 3 s along the rail at 150 km/h: %d contacts, %.0f hit points, slowest %.0f km/h, %.1f m from the rail\n",
+                path, counter.enters, hp0 - rules->hitPoints, slowest, 8.45f - car->position().x);
+    EXPECT_GE(counter.enters, 1) << "it did touch the rail";
+    EXPECT_LE(counter.enters, 3);
+    EXPECT_LT(hp0 - rules->hitPoints, 150) << "a scrape is not a crash";
+    EXPECT_GT(slowest, 110) << "it slides along instead of being caught";
+    EXPECT_TRUE(rules->isAlife);
+  }
+}
+
 }  // namespace
 }  // namespace nm::test

@@ -1,19 +1,16 @@
 #pragma once
-// The game's real content in a test: its component types registered, its content folders set, and
+// The game's real content in a test: every component type of the game registered, its content folders set, and
 // templates built into a headless DriveScene.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "drive_scene.h"
-#include "platform/audio/register_audio.h"
+#include "platform/app/platform.h"
 #include "platform/core/scene.h"
 #include "platform/data/asset.h"
 #include "platform/data/content.h"
-#include "platform/drive/register_drive.h"
-#include "platform/physics/register_physics.h"
-#include "platform/render/register.h"
-#include "vehicle/register_vehicle.h"
 
 namespace nm::test {
 
@@ -21,12 +18,11 @@ inline void useGameContent() {
   static bool done = false;
   if (done) return;
   done = true;
-  registerPhysicsTypes();
-  registerRenderTypes();
-  registerAudioTypes();
-  registerDriveTypes();
-  registerVehicleTypes();
-  registerPrefabLoader();
+  registerAllTypes();  // every type the game's templates may carry
+  // project.json names the layers that the templates use.
+  std::string error;
+  static std::unique_ptr<JsonContent> project = JsonContent::open(NEARMISS_CONTENT_DIR, error);
+  EXPECT_TRUE(project) << error;
   Resources::setContentDir(NEARMISS_CONTENT_DIR);
   Resources::addContentDir(NEARMISS_GENERATED_CONTENT);
 }
