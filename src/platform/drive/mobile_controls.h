@@ -8,6 +8,7 @@
 // The controls read the pointers in the per-frame step (so they work in headless runs too) and
 // draw in the GUI pass. Their wish is shared: the car controller adds it to the keys.
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
@@ -57,6 +58,8 @@ class MobileControls : public Component {
   int64_t wheelPointer_ = kNoPointer;  // the pointer turning the wheel: -1 the mouse, else a touch id
   float grabAngle_ = 0;            // of that pointer around the wheel's centre, last frame
   bool down_[5] = {};              // gas, brake, handbrake, left, right: for drawing
+  bool mouseOwned_ = false;        // the mouse's press began while the controls showed
+  std::vector<int64_t> touchesOwned_;  // touches that began while the controls showed
 };
 
 }  // namespace nm
