@@ -39,6 +39,13 @@ TEST(AdTap, ClosingTheAdOverThePauseButtonDoesNotPauseTheRun) {
   EXPECT_GT(clock, 1.0);
   for (auto& o : d["objects"])
     if (o["name"] == "PauseMenu") EXPECT_FALSE(o["active"].get<bool>());
+  // The ad events are the log's, in the file beside the save file, not on the console.
+  auto read = [](const fs::path& f) {
+    std::ifstream in(f);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  EXPECT_EQ(read(dir / "out.log"), "");
+  EXPECT_NE(read(dir / "nearmiss.log").find("HandleRewardedAdOpening event received\n"), std::string::npos);
   fs::remove_all(dir);
 }
 
