@@ -2,6 +2,7 @@
 
 #include "platform/data/reflect.h"
 #include "vehicle/car_control.h"
+#include "vehicle/car_gauges.h"
 
 namespace nm {
 
@@ -17,6 +18,13 @@ void registerVehicleTypes() {
       .field("clearStage", &CarControl::clearStage)
       .field("isClearStage", &CarControl::isClearStage)
       .field("roundMoney", &CarControl::roundMoney);
+  registerComponent<CarGauges>("CarGauges")
+      .field("speedText", &CarGauges::speedText)
+      .field("hitPointBar", &CarGauges::hitPointBar)
+      .field("hitPointText", &CarGauges::hitPointText)
+      .field("fullColor", &CarGauges::fullColor)
+      .field("halfColor", &CarGauges::halfColor)
+      .field("lowColor", &CarGauges::lowColor);
 }
 
 }  // namespace nm
