@@ -255,8 +255,10 @@ void CarController::applySteering(float dt) {
     headingRef_ = now;  // held into a real turn: the hold will not pull it back
   }
 
-  // Countersteer in a slide: the front wheels turn toward where the car is going.
-  if (stabilityAssist > 0 && groundSpeed_ > 5.0f && std::abs(sideslip_) > sideslipLimit) {
+  // Countersteer in a slide: the front wheels turn toward where the car is going (not in a
+  // handbrake turn, which is meant).
+  const bool handbrake = std::max(handbrakeInput, input_.handbrake) > 0.1f;
+  if (stabilityAssist > 0 && !handbrake && groundSpeed_ > 5.0f && std::abs(sideslip_) > sideslipLimit) {
     const float over = sideslip_ - std::copysign(sideslipLimit, sideslip_);
     steerAngle_ = std::clamp(steerAngle_ + over * stabilityAssist, -maxSteerAngle, maxSteerAngle);
   }

@@ -174,7 +174,8 @@ void registerDriveTypes() {
       .field("slipThreshold", &SkidMarks::slipThreshold)
       .field("markSpacing", &SkidMarks::markSpacing)
       .field("maxMarks", &SkidMarks::maxMarks)
-      .field("lift", &SkidMarks::lift);
+      .field("lift", &SkidMarks::lift)
+      .field("fadeSeconds", &SkidMarks::fadeSeconds);
   registerComponent<ChaseCamera>("ChaseCamera")
       .field("target", &ChaseCamera::target)
       .field("distance", &ChaseCamera::distance)
