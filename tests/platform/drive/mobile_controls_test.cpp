@@ -69,6 +69,32 @@ TEST_F(ControlsTest, HiddenWhilePausedAndWhenTheCarTakesNoInput) {
   EXPECT_EQ(wish().vertical, 0);
 }
 
+TEST_F(ControlsTest, APressThatBeganWhileTheyWereHiddenIsNotTheirs) {
+  // The press lands on a panel (or an ad) over the controls; when the game runs again with the
+  // pointers still held over the pedals, they stay released until pressed anew.
+  s.engine.clock().setTimeScale(0);
+  s.input->setMousePosition(centre(l.gas));
+  s.input->setMouseButton(0, true);
+  s.input->touchDown(5, centre(l.handbrake));
+  s.engine.frame(0.02);
+  s.engine.frame(0.02);
+  s.engine.clock().setTimeScale(1);
+  frames(3);
+  ASSERT_TRUE(controls->showing());
+  EXPECT_EQ(wish().vertical, 0);
+  EXPECT_EQ(wish().handbrake, 0);
+  EXPECT_EQ(car->throttle(), 0);
+  s.input->touchUp(5);
+  s.input->setMouseButton(0, false);
+  frames();
+  s.input->setMouseButton(0, true);
+  frames();
+  EXPECT_EQ(wish().vertical, 1) << "a press of their own works";
+  s.input->touchDown(6, centre(l.brake));
+  frames();
+  EXPECT_EQ(wish().vertical, 0) << "gas and brake together";
+}
+
 TEST_F(ControlsTest, ButtonsSteerInModeZeroTogetherWithThePedal) {
   CarController::mobileInputMode = 0;
   s.input->touchDown(1, centre(l.right));
