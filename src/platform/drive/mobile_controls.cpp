@@ -127,9 +127,13 @@ void MobileControls::update() {
 
   const int mode = CarController::mobileInputMode;
   if (mode == 1) {
-    // Leaning the device to the right steers right; full lock at tiltFullLockDegrees.
-    const float full = std::sin(std::clamp(tiltFullLockDegrees, 1.0f, 89.0f) * kDegToRad);
-    wish.steer = std::clamp(in.acceleration().x / full, -1.0f, 1.0f);
+    // Leaning the device to the right steers right, from nothing at the dead zone to full lock at
+    // tiltFullLockDegrees.
+    const float fullDeg = std::clamp(tiltFullLockDegrees, 1.0f, 89.0f);
+    const float deadDeg = std::clamp(tiltDeadZoneDegrees, 0.0f, fullDeg - 0.5f);
+    const float roll = std::asin(std::clamp(in.acceleration().x, -1.0f, 1.0f)) * kRadToDeg;
+    const float past = std::max(0.0f, std::abs(roll) - deadDeg) / (fullDeg - deadDeg);
+    wish.steer = std::copysign(std::min(1.0f, past), roll);
   } else if (mode == 2) {
     const Pointer* grip = nullptr;
     for (int i = 0; i < n; ++i)

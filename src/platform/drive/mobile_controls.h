@@ -24,6 +24,9 @@ class MobileControls : public Component {
   bool visible = true;            // hidden controls neither draw nor steer
   float wheelSteerDegrees = 270;  // mode 2: wheel turn from full left to full right
   float tiltFullLockDegrees = 25; // mode 1: device roll for full lock
+  // mode 1: a device held within this roll of level steers nothing, so the car can hold its line
+  // in hands that are never quite still
+  float tiltDeadZoneDegrees = 3;
   // A scene may fix the steering mode (0 buttons, 1 tilt, 2 wheel) when the controls start;
   // -1 keeps the global mode that the options chose.
   int startMode = -1;

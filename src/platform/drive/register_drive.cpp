@@ -193,6 +193,7 @@ void registerDriveTypes() {
       .field("visible", &MobileControls::visible)
       .field("wheelSteerDegrees", &MobileControls::wheelSteerDegrees)
       .field("tiltFullLockDegrees", &MobileControls::tiltFullLockDegrees)
+      .field("tiltDeadZoneDegrees", &MobileControls::tiltDeadZoneDegrees)
       .field("startMode", &MobileControls::startMode);
   registerComponent<Autopilot>("Autopilot")
       .field("targetSpeedKPH", &Autopilot::targetSpeedKPH)

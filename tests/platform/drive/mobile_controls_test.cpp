@@ -116,14 +116,16 @@ TEST_F(ControlsTest, ButtonsSteerInModeZeroTogetherWithThePedal) {
 
 TEST_F(ControlsTest, TiltSteersInModeOne) {
   CarController::mobileInputMode = 1;
-  const float full = std::sin(controls->tiltFullLockDegrees * kDegToRad);
+  ASSERT_EQ(controls->tiltFullLockDegrees, 25);
+  ASSERT_EQ(controls->tiltDeadZoneDegrees, 3);
   struct Case {
-    float x;      // sideways gravity, g
-    float steer;  // expected
-  };
-  for (Case c : {Case{0, 0}, Case{full, 1}, Case{-full * 0.5f, -0.5f}, Case{0.9f, 1}}) {
-    SCOPED_TRACE(c.x);
-    s.input->setAcceleration({c.x, -std::sqrt(1 - c.x * c.x), 0});
+    float rollDegrees;  // of the device, right side down positive
+    float steer;        // expected
+  } cases[] = {{0, 0}, {2.5f, 0}, {-2.5f, 0}, {25, 1}, {-14, -0.5f}, {64, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rollDegrees);
+    const float x = std::sin(c.rollDegrees * kDegToRad);
+    s.input->setAcceleration({x, -std::sqrt(1 - x * x), 0});
     frames();
     EXPECT_NEAR(wish().steer, c.steer, 0.01f);
   }
