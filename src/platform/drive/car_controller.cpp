@@ -118,6 +118,12 @@ float CarController::heading() const {
   return std::atan2(f.x, f.z) * kRadToDeg;
 }
 
+float CarController::slideWeight() const {
+  // In a tight turn at town speeds the car's middle moves a few degrees off its heading without
+  // any slide (the rear axle is the turn's pivot): the sideslip rules fade in from 30 km/h.
+  return std::clamp((groundSpeed_ - 8.0f) / 6.0f, 0.0f, 1.0f);
+}
+
 float CarController::steerLock(float v) const {
   float lock = maxSteerAngle;
   if (v <= 1.0f) return lock;
@@ -212,7 +218,7 @@ void CarController::applyWheels() {
       // under the peak (the load moves forward while braking, so last step's load overstates it).
       const float lockSlip = -hit.forwardSlip * (forwardSpeed_ >= 0 ? 1.0f : -1.0f);
       if (lockSlip > w->forwardFriction.extremumSlip * 0.6f) absRelease_[i] = 0.04f;
-      braking = std::min(braking, grip * (absRelease_[i] > 0 ? 0.25f : 0.9f));
+      braking = std::min(braking, grip * (absRelease_[i] > 0 ? 0.25f : 0.96f));
     }
     absRelease_[i] = std::max(0.0f, absRelease_[i] - nm::engine().clock().fixedDeltaTime());
     if (!front) braking += handbrake * handbrakeTorque;
@@ -258,9 +264,9 @@ void CarController::applySteering(float dt) {
   // Countersteer in a slide: the front wheels turn toward where the car is going (not in a
   // handbrake turn, which is meant).
   const bool handbrake = std::max(handbrakeInput, input_.handbrake) > 0.1f;
-  if (stabilityAssist > 0 && !handbrake && groundSpeed_ > 5.0f && std::abs(sideslip_) > sideslipLimit) {
+  if (stabilityAssist > 0 && !handbrake && std::abs(sideslip_) > sideslipLimit) {
     const float over = sideslip_ - std::copysign(sideslipLimit, sideslip_);
-    steerAngle_ = std::clamp(steerAngle_ + over * stabilityAssist, -maxSteerAngle, maxSteerAngle);
+    steerAngle_ = std::clamp(steerAngle_ + over * stabilityAssist * slideWeight(), -maxSteerAngle, maxSteerAngle);
   }
 }
 
@@ -289,8 +295,9 @@ void CarController::applyAero() {
   // Sideslip beyond the limit turns the nose back toward the motion (as braking single wheels
   // would), whatever the yaw rate: a slow slide builds no yaw to damp but still ends in a spin.
   float slide = 0;
-  if (std::abs(sideslip_) > sideslipLimit) slide = (sideslip_ - std::copysign(sideslipLimit, sideslip_)) * kDegToRad;
-  const float correction = (excess * 8.0f - slide * 12.0f) * stabilityAssist;
+  if (std::abs(sideslip_) > sideslipLimit)
+    slide = (sideslip_ - std::copysign(sideslipLimit, sideslip_)) * kDegToRad * slideWeight();
+  const float correction = (excess * 8.0f - slide * 20.0f) * stabilityAssist;
   if (correction != 0) body_->addTorque(-up * correction, ForceMode::Acceleration);
 }
 

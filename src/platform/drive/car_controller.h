@@ -138,6 +138,7 @@ class CarController : public Component {
   float wheelbase_ = 2.6f;
   float wheelRadius_ = 0.33f;
   float heading() const;  // degrees about the world up, toward +x
+  float slideWeight() const;  // 0..1: how much the sideslip rules act at this speed
 };
 
 }  // namespace nm
