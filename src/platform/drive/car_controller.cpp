@@ -244,12 +244,14 @@ void CarController::applySteering(float dt) {
   if (!headingRefSet_ || std::abs(forwardSpeed_) < 8.0f) {
     headingRef_ = now;
     headingRefSet_ = true;
+    turned_ = false;
   }
   if (hold) {
     float error = wrap(headingRef_ - now);
-    if (std::abs(error) > headingHoldMaxDegrees) {
+    if (turned_ || std::abs(error) > headingHoldMaxDegrees) {
       headingRef_ = now;  // a real turn, not a correction: keep where it points now
       error = 0;
+      turned_ = false;
     }
     // The yaw rate that closes the error, within what a gripping car does calmly, and the
     // angle that asks for it.
@@ -257,8 +259,8 @@ void CarController::applySteering(float dt) {
     const float yaw = std::clamp(error * kDegToRad * headingHoldRate, -2.0f / v, 2.0f / v);
     const float angle = std::atan(yaw * wheelbase_ / v) * kRadToDeg;
     steerAngle_ += std::clamp(angle, -0.5f * lock, 0.5f * lock);
-  } else if (std::abs(wish) >= 0.05f && std::abs(wrap(headingRef_ - now)) > headingHoldMaxDegrees) {
-    headingRef_ = now;  // held into a real turn: the hold will not pull it back
+  } else if (std::abs(wrap(headingRef_ - now)) > headingHoldMaxDegrees) {
+    turned_ = true;  // steered into a real turn: once let go, the car keeps its new heading
   }
 
   // Countersteer in a slide: the front wheels turn toward where the car is going (not in a

@@ -133,6 +133,7 @@ class CarController : public Component {
   float sideslip_ = 0;    // degrees
   float headingRef_ = 0;  // degrees: the heading the hold steers back to
   bool headingRefSet_ = false;
+  bool turned_ = false;   // the steering turned the car further than a correction
   float absRelease_[4] = {};  // seconds each wheel's ABS still holds its brake off
   float maxSlip_ = 0;
   float wheelbase_ = 2.6f;

@@ -157,7 +157,7 @@ TEST_F(CarTest, LettingGoStraightensACorrectionButKeepsARealTurn) {
   struct Case {
     double steerSeconds;
     bool backToStart;  // a correction returns to the heading it left; a turn keeps its new one
-  } cases[] = {{0.3, true}, {3.0, false}};
+  } cases[] = {{0.3, true}, {2.2, false}, {2.9, false}, {3.6, false}};  // turns that end anywhere past the limit
   for (const Case& c : cases) {
     SCOPED_TRACE(c.steerSeconds);
     DriveScene scene;
@@ -182,8 +182,11 @@ TEST_F(CarTest, LettingGoStraightensACorrectionButKeepsARealTurn) {
     if (c.backToStart) {
       EXPECT_NEAR(end, h0, 0.3f);
     } else {
-      EXPECT_GT(end - h0, 30.0f);
-      EXPECT_NEAR(end, released, 6.0f) << "no swing back toward the old heading";
+      EXPECT_GT(std::abs(end - h0), 30.0f);
+      float kept = end - released;
+      if (kept > 180) kept -= 360;
+      if (kept < -180) kept += 360;
+      EXPECT_NEAR(kept, 0, 4.0f) << "no swing back toward the old heading";
     }
     EXPECT_LT(std::abs(glm::dot(cc->body()->angularVelocity(), Vec3(0, 1, 0))), 0.02f) << "settled";
   }
