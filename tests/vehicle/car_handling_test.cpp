@@ -116,6 +116,29 @@ TEST(CarHandling, LiftingOffAtFullLockDoesNotSpin) {
   }
 }
 
+TEST(CarHandling, FullLockAtMotorwaySpeedAsksForLessGripThanInTown) {
+  // With buttons the thumb gives full lock or none: at 200 km/h that must be a measured turn,
+  // at 80 km/h still the tyres' whole grip.
+  struct Case {
+    float kph;
+    float minG, maxG;  // lateral acceleration held at full lock
+  } cases[] = {{80, 0.85f, 1.3f}, {200, 0.35f, 0.7f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kph);
+    Drive d("Cars/car3Prefab");
+    ASSERT_TRUE(d.cc);
+    ASSERT_TRUE(d.reach(c.kph));
+    d.s.hook->each = [&] { d.s.input->setAxis("Vertical", std::clamp((c.kph - d.cc->speed()) * 0.3f, -0.3f, 1.0f)); };
+    d.s.input->setAxis("Horizontal", 1);
+    d.s.simulate(1.5);
+    const float v = glm::length(d.cc->body()->velocity());
+    const float g = v * std::abs(glm::dot(d.cc->body()->angularVelocity(), Vec3(0, 1, 0))) / 9.81f;
+    std::printf("car3 at full lock, %.0f km/h: %.2f g\n", c.kph, g);
+    EXPECT_GE(g, c.minG);
+    EXPECT_LE(g, c.maxG);
+  }
+}
+
 TEST(CarHandling, AbsKeepsTheWheelsTurningUnderFullBraking) {
   for (const char* path : kCars) {
     for (float kph : {60.0f, 140.0f}) {

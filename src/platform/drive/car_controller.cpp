@@ -124,14 +124,17 @@ float CarController::slideWeight() const {
   return std::clamp((groundSpeed_ - 8.0f) / 6.0f, 0.0f, 1.0f);
 }
 
-float CarController::steerLock(float v) const {
-  float lock = maxSteerAngle;
-  if (v <= 1.0f) return lock;
+float CarController::fullLockAcceleration(float v) const {
   // From 60 km/h up to steerAtSpeedKPH full lock asks for less and less of the grip.
   const float t = std::clamp((v * 3.6f - 60.0f) / std::max(1.0f, steerAtSpeedKPH - 60.0f), 0.0f, 1.0f);
   const float share = 1.0f + (std::clamp(steerAtSpeedShare, 0.05f, 1.0f) - 1.0f) * t * t * (3.0f - 2.0f * t);
+  return steerGripG * share * kG;
+}
+
+float CarController::steerLock(float v) const {
+  if (v <= 1.0f) return maxSteerAngle;
   // tan(angle) = wheelbase * a / v^2 for a car that grips.
-  return std::min(lock, std::atan(wheelbase_ * steerGripG * share * kG / (v * v)) * kRadToDeg);
+  return std::min(maxSteerAngle, std::atan(wheelbase_ * fullLockAcceleration(v) / (v * v)) * kRadToDeg);
 }
 
 float CarController::roadRpm() const {

@@ -53,7 +53,7 @@ class CarController : public Component {
   float steerGripG = 1.1f;
   // At steerAtSpeedKPH and above full lock asks only for this share of steerGripG (blending in
   // from 60 km/h): precise at motorway speeds, while town speeds keep the whole lock.
-  float steerAtSpeedShare = 0.6f;
+  float steerAtSpeedShare = 0.5f;
   float steerAtSpeedKPH = 200;
   float steerRate = 4.5f;        // full steering travel per second toward a wish
   float steerReturnRate = 7;     // ... and back toward the centre
@@ -90,6 +90,10 @@ class CarController : public Component {
   float sideslip() const { return sideslip_; }
   // The full lock (degrees) at a speed over the ground in m/s.
   float steerLock(float metresPerSecond) const;
+  // The lateral acceleration (m/s^2) that full lock asks for at that speed (at walking pace the
+  // wheels reach their mechanical lock first), for a driver in code that turns a wanted
+  // acceleration into a steering input.
+  float fullLockAcceleration(float metresPerSecond) const;
   const DriveInput& currentInput() const { return input_; }
   // The largest sliding speed (m/s) of a grounded wheel in the last step, for sound and marks.
   float maxWheelSlip() const { return maxSlip_; }
