@@ -285,7 +285,7 @@ void CarController::applyAero() {
   // Stability aid: yaw beyond what the steering asks for (a slide, a spin) is damped. Off while
   // the handbrake is pulled, so handbrake turns still work.
   const float handbrake = std::max(handbrakeInput, input_.handbrake);
-  if (stabilityAssist <= 0 || handbrake > 0.1f || std::abs(forwardSpeed_) < 3.0f) return;
+  if (stabilityAssist <= 0 || handbrake > 0.1f || groundSpeed_ < 3.0f) return;
   int grounded = 0;
   for (int i = 0; i < 4; ++i)
     if (WheelCollider* w = wheel(i); w && w->isGrounded()) ++grounded;
