@@ -6,10 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "game_content.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/collision.h"
+#include "platform/physics/shapes.h"
 #include "platform/physics/wheel_collider.h"
 #include "vehicle/car_control.h"
 
@@ -187,18 +193,46 @@ struct ContactCounter : Component {
   }
 };
 
+// The road surface and the guardrails of a road segment template, as its file sets them (pose,
+// box, friction), without the rest of the segment (scenery, triggers, traffic and their scripts).
+std::vector<GameObject*> railsOf(DriveScene& s, const std::string& path, float z) {
+  std::vector<GameObject*> rails;
+  nlohmann::json seg;
+  std::ifstream(std::string(NEARMISS_CONTENT_DIR) + "/" + path + ".prefab") >> seg;
+  auto vec = [](const nlohmann::json& j, Vec3 fallback) {
+    return j.is_array() && j.size() == 3 ? Vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>()) : fallback;
+  };
+  for (const nlohmann::json& o : seg.value("children", nlohmann::json::array())) {
+    const std::string name = o.value("name", "");
+    if (name != "Road" && name.rfind("Barrier", 0) != 0) continue;
+    GameObject* g = s.engine.createObject(name);
+    g->setPosition(vec(o.value("position", nlohmann::json()), Vec3(0)) + Vec3(0, 0, z));
+    g->setEulerAngles(vec(o.value("rotation", nlohmann::json()), Vec3(0)));
+    g->setTag(o.value("tag", "Untagged"));
+    for (const nlohmann::json& c : o.value("components", nlohmann::json::array())) {
+      if (c.value("type", "") != "BoxCollider") continue;
+      const nlohmann::json& f = c.value("fields", nlohmann::json::object());
+      auto& box = g->addComponent<BoxCollider>();
+      box.size = vec(f.value("size", nlohmann::json()), Vec3(1));
+      box.center = vec(f.value("center", nlohmann::json()), Vec3(0));
+      box.friction = f.value("friction", box.friction);
+    }
+    if (name == "BarrierRight") rails.push_back(g);
+  }
+  return rails;
+}
+
 TEST(CarHandling, ScrapingTheGuardrailAt150KphIsOneLongContact) {
-  // Three segments of the real road, end to end (the rail has joints between them), and the car
+  // The guardrails of three road segments, end to end (the rail has joints between them), and the car
   // pressed against the right-hand rail at 150 km/h for three seconds with the steering held a
   // little toward it.
   for (const char* path : kCars) {
     SCOPED_TRACE(path);
     DriveScene s;
-    GameObject* segments[3];
-    for (int i = 0; i < 3; ++i) {
-      segments[i] = spawn(s, "Road/fields", {0, 0, 252.0f * i});
-      ASSERT_TRUE(segments[i]);
-    }
+    std::vector<GameObject*> rails;
+    for (int i = 0; i < 3; ++i)
+      for (GameObject* r : railsOf(s, "Road/fields", 252.0f * i)) rails.push_back(r);
+    ASSERT_EQ(rails.size(), 3u);
     GameObject* car = spawn(s, path, {7.0f, -2.15f, 0}, glm::angleAxis(2.0f * kDegToRad, Vec3(0, 1, 0)));
     ASSERT_TRUE(car);
     auto* cc = car->getComponent<CarController>();
@@ -217,9 +251,7 @@ TEST(CarHandling, ScrapingTheGuardrailAt150KphIsOneLongContact) {
       }
     };
     // Every collider of the three segments' right-hand rails counts.
-    for (GameObject* seg : segments) {
-      GameObject* rail = seg->findChild("BarrierRight");
-      ASSERT_TRUE(rail);
+    for (GameObject* rail : rails) {
       std::vector<Collider*> parts;
       rail->getComponentsInChildren(parts, true);
       ASSERT_FALSE(parts.empty());
