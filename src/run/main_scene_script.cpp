@@ -10,6 +10,7 @@
 #include "platform/data/content.h"
 #include "platform/drive/car_controller.h"
 #include "platform/drive/chase_camera.h"
+#include "platform/input/input.h"
 #include "platform/store/save_store.h"
 #include "platform/ui/text.h"
 #include "run/run_text.h"
@@ -90,6 +91,13 @@ bool mainSceneScript::carAlive() const {
 }
 
 void mainSceneScript::update() {
+  // Escape (Android's Back) pauses the run and resumes it from the pause panel. Once the run is
+  // over the game-over panel has the floor.
+  if (input().getKeyDown("Escape") && !isLoose) {
+    const GameObject* panel = pauseMenu.get();
+    if (panel && panel->activeSelf()) OnResumeClick();
+    else OnPauseClick();
+  }
   getCarAlife();
   startFinish();
   setNextPart();

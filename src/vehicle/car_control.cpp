@@ -23,7 +23,12 @@ CarController* CarControl::car() {
   return car_;
 }
 
-void CarControl::pay(int amount) { roundMoney = addSaturating(roundMoney, amount); }
+// A dead car earns nothing more: its money was saved in the frame of death, and a burning wreck
+// that slides through a trigger would otherwise show the player money that never reaches the save.
+void CarControl::pay(int amount) {
+  if (!isAlife) return;
+  roundMoney = addSaturating(roundMoney, amount);
+}
 
 void CarControl::awake() {
   engine().setSleepTimeout(0);
@@ -70,7 +75,7 @@ void CarControl::onCollisionEnter(const Collision& c) {
 void CarControl::onTriggerEnter(Collider& other) {
   const std::string& tag = other.tag();
   if (tag == "closeTrigger") isCrash = false;
-  if (tag == "track" && isClearStage) {
+  if (tag == "track" && isClearStage && isAlife) {
     startRoutine(ShowReward(1));
     pay(kCleanStretchMoney);
   }
@@ -81,7 +86,7 @@ void CarControl::onTriggerExit(Collider& other) {
   if (tag == "closeTrigger" && !isCrash) {
     CarController* c = car();
     const bool labelShowing = closeMoney && closeMoney->activeSelf();
-    if (c && c->speed() > kNearMissAboveKPH && !labelShowing) {
+    if (isAlife && c && c->speed() > kNearMissAboveKPH && !labelShowing) {
       startRoutine(ShowReward(0));
       pay(kNearMissMoney);
     }

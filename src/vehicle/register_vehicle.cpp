@@ -4,6 +4,7 @@
 #include "platform/physics/joints.h"
 #include "platform/physics/wheel_collider.h"
 #include "vehicle/car_control.h"
+#include "vehicle/car_gauges.h"
 #include "vehicle/crash_sounds.h"
 #include "vehicle/destroy_skidmark.h"
 #include "vehicle/siren_light_script.h"
@@ -60,6 +61,13 @@ void registerVehicleTypes() {
       .field("uncoupleKey", &trailerHitch::uncoupleKey)
       .field("maxCoupleKPH", &trailerHitch::maxCoupleKPH)
       .field("catchRadius", &trailerHitch::catchRadius);
+  registerComponent<CarGauges>("CarGauges")
+      .field("speedText", &CarGauges::speedText)
+      .field("hitPointBar", &CarGauges::hitPointBar)
+      .field("hitPointText", &CarGauges::hitPointText)
+      .field("fullColor", &CarGauges::fullColor)
+      .field("halfColor", &CarGauges::halfColor)
+      .field("lowColor", &CarGauges::lowColor);
 }
 
 }  // namespace nm

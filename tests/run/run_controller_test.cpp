@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/input/input.h"
 #include "run_rig.h"
 
 using namespace nm;
@@ -117,6 +118,34 @@ TEST(RunController, PauseStopsTheClockAndResumeGoesOnWithoutAJump) {
   r.frames(2);
   r.run->OnPauseClick();
   EXPECT_EQ(r.engine.clock().timeScale(), 0);
+}
+
+TEST(RunController, EscapePausesAndResumesUntilTheRunIsOver) {
+  TempStore store;
+  RunRig r(*store);
+  auto owned = std::make_unique<Input>();
+  Input& keys = *owned;
+  r.engine.addSystem(std::move(owned));
+  auto tap = [&] {
+    keys.setKey("Escape", true);
+    r.frame();
+    keys.setKey("Escape", false);
+    r.frame();
+  };
+  r.frames(5);
+  tap();
+  EXPECT_TRUE(r.pauseMenu->activeSelf());
+  EXPECT_EQ(r.engine.clock().timeScale(), 0);
+  r.frames(10);
+  EXPECT_TRUE(r.pauseMenu->activeSelf()) << "held paused: one press, one change";
+  tap();
+  EXPECT_FALSE(r.pauseMenu->activeSelf());
+  EXPECT_EQ(r.engine.clock().timeScale(), 1);
+  r.kill();
+  r.frames(2);
+  tap();
+  EXPECT_FALSE(r.pauseMenu->activeSelf()) << "the game-over panel stays alone";
+  EXPECT_EQ(r.engine.clock().timeScale(), 1);
 }
 
 TEST(RunController, DistanceTextRoundsWholeMetresHalvesToEven) {

@@ -256,6 +256,28 @@ TEST(CarControl, CleanStretchIsDisarmedForTheFirstTrackEntry) {
   EXPECT_TRUE(r.cc->isClearStage) << "paying does not disarm it";
 }
 
+TEST(CarControl, ADeadCarSlidingThroughVolumesEarnsNothingMore) {
+  // The wreck keeps rolling at speed through a traffic car's volume and two stretches of road:
+  // the money the player sees must stay what was saved at death.
+  Rig r("deadearns");
+  r.store->setInt("playerMoney", 500);
+  r.cc->roundMoney = 50;
+  r.cc->isClearStage = true;
+  r.cc->hitPoints = -1;
+  r.scene.step();
+  ASSERT_FALSE(r.cc->isAlife);
+  ASSERT_EQ(r.store->getInt("playerMoney"), 550);
+  r.cruiseAt(100);
+  r.volume("Traffic", "closeTrigger", {0, 1, 10});
+  for (int i = 0; i < 2; ++i) r.volume("Stretch" + std::to_string(i), "track", {0, 1, 30.0f + 30.0f * i}, {8, 4, 20});
+  r.scene.simulate(3.0);
+  ASSERT_GT(r.car->gameObject().position().z, 70) << "the wreck passed every volume";
+  EXPECT_EQ(r.cc->roundMoney, 50);
+  EXPECT_FALSE(r.closeMoney->activeSelf());
+  EXPECT_FALSE(r.clearStage->activeSelf());
+  EXPECT_EQ(r.store->getInt("playerMoney"), 550);
+}
+
 TEST(CarControl, DamagingCrashDisarmsTheCleanStretch) {
   Rig r("disarm");
   r.cc->isClearStage = true;

@@ -3,46 +3,17 @@
 #include <cstdio>
 #include <string>
 
-#include "drive_scene.h"
-#include "platform/audio/register_audio.h"
-#include "platform/core/scene.h"
-#include "platform/data/asset.h"
-#include "platform/data/content.h"
+#include "game_content.h"
 #include "platform/audio/audio_source.h"
 #include "platform/drive/car_audio.h"
-#include "platform/drive/register_drive.h"
 #include "platform/drive/skid_marks.h"
-#include "platform/physics/register_physics.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
-#include "platform/render/register.h"
 #include "platform/store/save_store.h"
-#include "vehicle/register_vehicle.h"
 
 namespace nm::test {
 namespace {
-
-void useGameContent() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  registerPhysicsTypes();
-  registerRenderTypes();
-  registerAudioTypes();
-  registerDriveTypes();
-  registerVehicleTypes();
-  registerPrefabLoader();
-  Resources::setContentDir(NEARMISS_CONTENT_DIR);
-  Resources::addContentDir(NEARMISS_GENERATED_CONTENT);
-}
-
-GameObject* spawn(DriveScene& s, const std::string& path, Vec3 at = {0, 0.05f, 0}) {
-  useGameContent();
-  std::string error;
-  auto prefab = Resources::load<Prefab>(path, error);
-  EXPECT_TRUE(prefab) << error;
-  if (!prefab) return nullptr;
-  return s.engine.instantiate(*prefab, at, Quat(1, 0, 0, 0));
-}
 
 struct CarFigures {
   const char* path;
@@ -132,6 +103,23 @@ TEST(CarTemplates, EngineSoundFollowsTheRevsAndASlideLeavesMarksAndSqueals) {
   EXPECT_GT(loudest, 0.3f);
   EXPECT_GT(marks->liveMarks(), 5);
   EXPECT_LE(marks->liveMarks(), marks->maxMarks);
+  // The marks are translucent dark strips no wider than the tyre, and they fade away.
+  GameObject* mark = s.engine.find("SkidMark");
+  ASSERT_TRUE(mark);
+  auto* look = mark->getComponent<MeshRenderer>();
+  ASSERT_TRUE(look && look->material(0));
+  const Color c = look->material(0)->getColor("_Color");
+  EXPECT_LT(c.a, 0.8f);
+  EXPECT_LT(c.r + c.g + c.b, 0.3f);
+  EXPECT_GE(look->material(0)->renderQueue(), 2500) << "drawn with the transparent geometry";
+  auto* shape = mark->getComponent<MeshFilter>();
+  ASSERT_TRUE(shape);
+  EXPECT_LE(shape->size.x * mark->localScale().x, 0.24f) << "as wide as a tyre at most";
+  EXPECT_EQ(marks->visibleMarks(), marks->liveMarks());
+  s.simulate(marks->fadeSeconds * 0.6f);
+  EXPECT_GT(marks->visibleMarks(), 0);
+  s.simulate(marks->fadeSeconds * 0.5f);
+  EXPECT_EQ(marks->visibleMarks(), 0) << "all faded out";
 }
 
 struct CarPerformance : ::testing::TestWithParam<CarFigures> {};

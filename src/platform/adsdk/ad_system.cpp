@@ -28,10 +28,16 @@ AdSystem* AdSystem::find() { return Engine::hasCurrent() ? Engine::current().sys
 void AdSystem::beginFrame() {
   // With a stepped network clock, the loads due in this frame's time have raised their results
   // before the queue is drained.
+  if (std::exchange(resumeNextFrame_, false) && !screen_.showing()) engine_.setSuspended(false);
   network_->advance(realFrameSeconds());
   queue_.drain();
   Vec2 press;
-  if (pointerSource_ && pointerSource_(press)) pointerPressed(press);
+  if (pointerSource_ && pointerSource_(press) && pointerPressed(press) && !screen_.showing() && !engine_.suspended()) {
+    // The press that closed the ad was the ad's: the game beneath stays suspended for the rest of
+    // this frame, so its buttons never see that press begin and its release clicks nothing.
+    engine_.setSuspended(true);
+    resumeNextFrame_ = true;
+  }
   if (screen_.advance(frameSeconds_)) {
     std::shared_ptr<AdState> ad = screen_.ad();
     const AdReward reward = screen_.view().unit->reward;

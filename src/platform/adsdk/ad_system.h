@@ -73,6 +73,7 @@ class AdSystem : public System {
   std::unique_ptr<AdNetwork> network_;  // goes before queue_: its thread posts into it
   AdScreen screen_;
   std::function<bool(Vec2&)> pointerSource_;
+  bool resumeNextFrame_ = false;  // a press closed the ad: the game resumes in the next frame
   std::function<float()> frameTimeSource_;
   std::chrono::steady_clock::time_point lastFrame_{};
 

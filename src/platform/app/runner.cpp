@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/app/main_loop.h"
@@ -67,8 +68,12 @@ int runGame(const RunOptions& o) {
   std::vector<ScriptEvent> script;
   if (!o.input.empty() && !loadScript(o.input, script, error)) return fail(error);
 
-  Store store(o.store.empty() ? defaultStorePath() : o.store);
+  const std::string storePath = o.store.empty() ? defaultStorePath() : o.store;
+  Store store(storePath);
   setSaveStore(&store);
+  // The log (ad events and the like) goes to a file beside the save file, not the console.
+  const std::string logPath = (std::filesystem::path(storePath).parent_path() / "nearmiss.log").string();
+  if (!setLogFile(logPath)) std::fprintf(stderr, "nearmiss: cannot write the log to %s; it goes here\n", logPath.c_str());
 
   int code = 0;
   {
@@ -98,9 +103,10 @@ int runGame(const RunOptions& o) {
     }
     if (code == 0 && engine.buildIndexOf(first) < 0)
       code = fail("--scene \"" + first + "\": no scene of that name in the build list");
-    // The engine has logged why (file, JSON path, problem).
+    // The engine has logged why (file, JSON path, problem): the console gets that line too.
     takeContentError();
-    if (code == 0 && !engine.loadSceneNow(first)) code = 1;
+    if (code == 0 && !engine.loadSceneNow(first))
+      code = fail(logLines().empty() ? "scene \"" + first + "\" did not load" : logLines().back());
 
     size_t nextEvent = 0;
     if (code == 0) {
@@ -147,6 +153,7 @@ int runGame(const RunOptions& o) {
     for (auto it = platform.shutdown.rbegin(); it != platform.shutdown.rend(); ++it) (*it)();
   }
   setSaveStore(nullptr);
+  setLogFile("");
   return code;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The information log: one line per call, to stderr and to an in-memory list that a headless run
-// dumps at exit. Main thread only; other threads hand their lines to the main thread first.
+// The information log: one line per call, to an in-memory list that a headless run dumps at exit,
+// and to the log file when the app has opened one (else to stderr). Main thread only; other
+// threads hand their lines to the main thread first.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,5 +16,9 @@ void clearLog();
 
 // When false, lines are kept but not printed (tests that expect errors keep their output clean).
 void setLogToStderr(bool on);
+
+// From now on lines go to this file (started afresh) instead of stderr; an empty path closes it.
+// Answers false, and keeps writing to stderr, when the file cannot be opened.
+bool setLogFile(const std::string& path);
 
 }  // namespace nm

@@ -100,12 +100,41 @@ void CarController::fixedUpdate() {
 void CarController::measure() {
   const Vec3 v = body_->velocity();
   forwardSpeed_ = glm::dot(v, gameObject().forward());
+  const Vec3 up = gameObject().up();
+  const Vec3 flat = v - up * glm::dot(v, up);
+  groundSpeed_ = glm::length(flat);
+  const float lateral = glm::dot(flat, gameObject().right());
+  sideslip_ = groundSpeed_ > 2.0f ? std::atan2(lateral, std::abs(forwardSpeed_)) * kRadToDeg : 0.0f;
   maxSlip_ = 0;
   for (int i = 0; i < 4; ++i) {
     WheelHit hit;
     if (WheelCollider* w = wheel(i); w && w->GetGroundHit(hit))
       maxSlip_ = std::max({maxSlip_, std::abs(hit.forwardSlip), std::abs(hit.sidewaysSlip)});
   }
+}
+
+float CarController::heading() const {
+  const Vec3 f = gameObject().forward();
+  return std::atan2(f.x, f.z) * kRadToDeg;
+}
+
+float CarController::slideWeight() const {
+  // In a tight turn at town speeds the car's middle moves a few degrees off its heading without
+  // any slide (the rear axle is the turn's pivot): the sideslip rules fade in from 30 km/h.
+  return std::clamp((groundSpeed_ - 8.0f) / 6.0f, 0.0f, 1.0f);
+}
+
+float CarController::fullLockAcceleration(float v) const {
+  // From 60 km/h up to steerAtSpeedKPH full lock asks for less and less of the grip.
+  const float t = std::clamp((v * 3.6f - 60.0f) / std::max(1.0f, steerAtSpeedKPH - 60.0f), 0.0f, 1.0f);
+  const float share = 1.0f + (std::clamp(steerAtSpeedShare, 0.05f, 1.0f) - 1.0f) * t * t * (3.0f - 2.0f * t);
+  return steerGripG * share * kG;
+}
+
+float CarController::steerLock(float v) const {
+  if (v <= 1.0f) return maxSteerAngle;
+  // tan(angle) = wheelbase * a / v^2 for a car that grips.
+  return std::min(maxSteerAngle, std::atan(wheelbase_ * fullLockAcceleration(v) / (v * v)) * kRadToDeg);
 }
 
 float CarController::roadRpm() const {
@@ -185,7 +214,16 @@ void CarController::applyWheels() {
 
     float braking = brake_ * maxBrakeTorque * 2.0f * (front ? brakeBalance : 1.0f - brakeBalance);
     braking += rollingResistance + engineDrag * share;
-    if (antiLockBrakes && moving && grounded) braking = std::min(braking, grip * 0.98f);
+    if (antiLockBrakes && moving && grounded) {
+      // A wheel that turns clearly slower than the road is starting to lock: its tyre has passed
+      // the peak and now holds only the sliding grip, less than any cap taken from the peak. Let
+      // the brake off for a moment so that the road spins the wheel up again, then brake just
+      // under the peak (the load moves forward while braking, so last step's load overstates it).
+      const float lockSlip = -hit.forwardSlip * (forwardSpeed_ >= 0 ? 1.0f : -1.0f);
+      if (lockSlip > w->forwardFriction.extremumSlip * 0.6f) absRelease_[i] = 0.04f;
+      braking = std::min(braking, grip * (absRelease_[i] > 0 ? 0.25f : 0.96f));
+    }
+    absRelease_[i] = std::max(0.0f, absRelease_[i] - nm::engine().clock().fixedDeltaTime());
     if (!front) braking += handbrake * handbrakeTorque;
     w->brakeTorque = braking;
   }
@@ -196,11 +234,45 @@ void CarController::applySteering(float dt) {
   const bool back = std::abs(wish) < std::abs(steer_) || wish * steer_ < 0;
   const float rate = (back ? steerReturnRate : steerRate) * dt;
   steer_ += std::clamp(wish - steer_, -rate, rate);
-  // Full lock at speed asks for about the grip: tan(angle) = wheelbase * a / v^2.
-  const float v = std::abs(forwardSpeed_);
-  float lock = maxSteerAngle;
-  if (v > 1.0f) lock = std::min(lock, std::atan(wheelbase_ * steerGripG * kG / (v * v)) * kRadToDeg);
+  // The lock follows the speed over the ground, not along the car: a car that slides has less
+  // forward speed, and a lock that grew with the slide would feed it.
+  const float lock = steerLock(groundSpeed_);
   steerAngle_ = steer_ * lock;
+
+  // Heading hold (the player's own steering only: another source steers for itself).
+  const float now = heading();
+  auto wrap = [](float d) { return d - 360.0f * std::floor((d + 180.0f) / 360.0f); };
+  const bool released = std::abs(wish) < 0.05f && std::abs(steer_) < 0.05f;
+  const bool hold = released && !source_ && controlEnabled && forwardSpeed_ > 8.0f && headingHoldRate > 0;
+  if (!headingRefSet_ || std::abs(forwardSpeed_) < 8.0f) {
+    headingRef_ = now;
+    headingRefSet_ = true;
+    turned_ = false;
+  }
+  if (hold) {
+    float error = wrap(headingRef_ - now);
+    if (turned_ || std::abs(error) > headingHoldMaxDegrees) {
+      headingRef_ = now;  // a real turn, not a correction: keep where it points now
+      error = 0;
+      turned_ = false;
+    }
+    // The yaw rate that closes the error, within what a gripping car does calmly, and the
+    // angle that asks for it.
+    const float v = std::max(groundSpeed_, 1.0f);
+    const float yaw = std::clamp(error * kDegToRad * headingHoldRate, -2.0f / v, 2.0f / v);
+    const float angle = std::atan(yaw * wheelbase_ / v) * kRadToDeg;
+    steerAngle_ += std::clamp(angle, -0.5f * lock, 0.5f * lock);
+  } else if (std::abs(wrap(headingRef_ - now)) > headingHoldMaxDegrees) {
+    turned_ = true;  // steered into a real turn: once let go, the car keeps its new heading
+  }
+
+  // Countersteer in a slide: the front wheels turn toward where the car is going (not in a
+  // handbrake turn, which is meant).
+  const bool handbrake = std::max(handbrakeInput, input_.handbrake) > 0.1f;
+  if (stabilityAssist > 0 && !handbrake && std::abs(sideslip_) > sideslipLimit) {
+    const float over = sideslip_ - std::copysign(sideslipLimit, sideslip_);
+    steerAngle_ = std::clamp(steerAngle_ + over * stabilityAssist * slideWeight(), -maxSteerAngle, maxSteerAngle);
+  }
 }
 
 void CarController::applyAero() {
@@ -213,21 +285,25 @@ void CarController::applyAero() {
   // Stability aid: yaw beyond what the steering asks for (a slide, a spin) is damped. Off while
   // the handbrake is pulled, so handbrake turns still work.
   const float handbrake = std::max(handbrakeInput, input_.handbrake);
-  if (stabilityAssist <= 0 || handbrake > 0.1f || std::abs(forwardSpeed_) < 3.0f) return;
+  if (stabilityAssist <= 0 || handbrake > 0.1f || groundSpeed_ < 3.0f) return;
   int grounded = 0;
   for (int i = 0; i < 4; ++i)
     if (WheelCollider* w = wheel(i); w && w->isGrounded()) ++grounded;
   if (grounded < 3) return;
-  const float vf = forwardSpeed_;
-  const float limit = steerGripG * kG / std::abs(vf);
-  const float wanted = std::clamp(vf * std::tan(steerAngle_ * kDegToRad) / wheelbase_, -limit, limit);
+  const float limit = steerGripG * kG / std::max(groundSpeed_, 3.0f);
+  const float wanted = std::clamp(forwardSpeed_ * std::tan(steerAngle_ * kDegToRad) / wheelbase_, -limit, limit);
   const Vec3 up = gameObject().up();
   const float yaw = glm::dot(body_->angularVelocity(), up);
-  const float excess = yaw - wanted;
-  constexpr float kDeadBand = 0.06f;  // rad/s
-  if (std::abs(excess) <= kDeadBand) return;
-  const float correction = (excess - std::copysign(kDeadBand, excess)) * 8.0f * stabilityAssist;
-  body_->addTorque(-up * correction, ForceMode::Acceleration);
+  float excess = yaw - wanted;
+  constexpr float kDeadBand = 0.02f;  // rad/s
+  excess = std::abs(excess) <= kDeadBand ? 0.0f : excess - std::copysign(kDeadBand, excess);
+  // Sideslip beyond the limit turns the nose back toward the motion (as braking single wheels
+  // would), whatever the yaw rate: a slow slide builds no yaw to damp but still ends in a spin.
+  float slide = 0;
+  if (std::abs(sideslip_) > sideslipLimit)
+    slide = (sideslip_ - std::copysign(sideslipLimit, sideslip_)) * kDegToRad * slideWeight();
+  const float correction = (excess * 8.0f - slide * 20.0f) * stabilityAssist;
+  if (correction != 0) body_->addTorque(-up * correction, ForceMode::Acceleration);
 }
 
 void CarController::setWheelSteer() {

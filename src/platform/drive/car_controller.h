@@ -6,10 +6,17 @@
 // Each physics step (before the world steps): read the input source (the player's controls
 // unless another source is set), pick the gear from the road speed, turn the engine's torque
 // into wheel torques for the driven axles, brake with the set front/rear balance, steer with a
-// lock that shrinks with speed so that full lock asks for about the tyres' grip, and push the
-// body with drag and downforce. Traction control and ABS, where a car template switches them on,
-// keep each wheel's drive and brake torque within what its tyre can transmit; the stability aid
-// damps yaw beyond what the steering asks for.
+// lock that shrinks with the car's speed over the ground so that full lock asks for a share of
+// the tyres' grip (the whole grip at town speeds, less at motorway speeds, so a tap stays
+// precise), and push the body with drag and downforce. Traction control and ABS, where a car
+// template switches them on, keep each wheel's drive and brake torque within what its tyre can
+// transmit, and ABS lets a wheel that starts to lock spin up again. The stability aid damps yaw
+// beyond what the steering asks for and, judged by the sideslip (the angle between where the car
+// points and where it goes), pulls a sliding car straight and countersteers for the player.
+//
+// Heading hold: when the player lets go of the steering, the car steers itself back to the
+// heading it had before the steering began (a tap or a lane change ends straight, not at an
+// angle), unless the turn was too large to be a correction; then it keeps the new heading.
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
@@ -44,11 +51,20 @@ class CarController : public Component {
   // Full lock at speed asks for this lateral acceleration (g) of a car that grips; the lock is
   // the smaller of maxSteerAngle and the angle that gives it.
   float steerGripG = 1.1f;
+  // At steerAtSpeedKPH and above full lock asks only for this share of steerGripG (blending in
+  // from 60 km/h): precise at motorway speeds, while town speeds keep the whole lock.
+  float steerAtSpeedShare = 0.5f;
+  float steerAtSpeedKPH = 200;
   float steerRate = 4.5f;        // full steering travel per second toward a wish
   float steerReturnRate = 7;     // ... and back toward the centre
+  // Heading hold with the steering released: how fast a heading error is steered out (1/s),
+  // and the largest error (degrees) it steers out; a larger turn keeps its new heading.
+  float headingHoldRate = 2.0f;
+  float headingHoldMaxDegrees = 25;
   bool tractionControl = true;
   bool antiLockBrakes = true;
   float stabilityAssist = 0.6f;  // 0 off .. 1: damps yaw that the steering does not ask for
+  float sideslipLimit = 3.0f;    // degrees of sideslip the stability aid lets be
   float dragCoefficient = 0.40f;      // N per (m/s)^2: the car's top speed is where power meets drag
   float downforceCoefficient = 0.6f;  // N per (m/s)^2, pressing the car down
   Vec3 centerOfMass{0, 0.45f, 0.1f};  // in the car's local coordinates
@@ -69,6 +85,15 @@ class CarController : public Component {
   float throttle() const { return throttle_; }  // 0..1 as the engine gets it
   float brake() const { return brake_; }        // 0..1 as the brakes get it
   float steerAngle() const { return steerAngle_; }  // degrees at the front wheels
+  // Degrees between the car's heading and its motion over the ground, positive when the car
+  // moves toward its right; 0 below walking pace.
+  float sideslip() const { return sideslip_; }
+  // The full lock (degrees) at a speed over the ground in m/s.
+  float steerLock(float metresPerSecond) const;
+  // The lateral acceleration (m/s^2) that full lock asks for at that speed (at walking pace the
+  // wheels reach their mechanical lock first), for a driver in code that turns a wanted
+  // acceleration into a steering input.
+  float fullLockAcceleration(float metresPerSecond) const;
   const DriveInput& currentInput() const { return input_; }
   // The largest sliding speed (m/s) of a grounded wheel in the last step, for sound and marks.
   float maxWheelSlip() const { return maxSlip_; }
@@ -108,9 +133,17 @@ class CarController : public Component {
   float brake_ = 0;
   float steer_ = 0;       // -1..1, the smoothed wish
   float steerAngle_ = 0;  // degrees
+  float groundSpeed_ = 0; // m/s over the ground plane of the car
+  float sideslip_ = 0;    // degrees
+  float headingRef_ = 0;  // degrees: the heading the hold steers back to
+  bool headingRefSet_ = false;
+  bool turned_ = false;   // the steering turned the car further than a correction
+  float absRelease_[4] = {};  // seconds each wheel's ABS still holds its brake off
   float maxSlip_ = 0;
   float wheelbase_ = 2.6f;
   float wheelRadius_ = 0.33f;
+  float heading() const;  // degrees about the world up, toward +x
+  float slideWeight() const;  // 0..1: how much the sideslip rules act at this speed
 };
 
 }  // namespace nm

@@ -20,9 +20,9 @@ class ChaseCamera : public Component {
   float lookHeight = 0.9f;
   float positionDamping = 6.0f; // 1/s: how fast the camera closes on where it wants to be
   float rotationDamping = 9.0f;
-  float baseFieldOfView = 58;
-  float maxFieldOfView = 74;
-  float fovFullSpeedKPH = 220;
+  float baseFieldOfView = 56;
+  float maxFieldOfView = 78;
+  float fovFullSpeedKPH = 210;
   float speedPullBack = 1.5f;   // extra metres behind at fovFullSpeedKPH
   float groundClearance = 0.6f; // the camera stays this far above the road
   bool snapOnNewTarget = true;  // the first frame with a new target jumps straight behind it

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <imgui.h>
 
@@ -21,13 +22,24 @@ struct Pointer {
   bool began;
 };
 
-// Pointers that are down now: the mouse's left button and every touch. At most a handful.
-int pointersDown(const Input& in, Pointer (&out)[8]) {
+// Pointers that are down now and whose press the controls saw begin: the mouse's left button
+// and every touch. A press that began elsewhere (on an ad's screen, on a pause panel) is not the
+// controls' to take, even when it is held on over a pedal afterwards. At most a handful.
+int pointersDown(const Input& in, bool& mouseOwned, std::vector<int64_t>& touchesOwned, Pointer (&out)[8]) {
   int n = 0;
-  if (in.getMouseButton(0)) out[n++] = {-1, in.mousePosition(), in.getMouseButtonDown(0)};
-  for (const Touch& t : in.touches())
-    if (n < 8 && t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled)
+  if (in.getMouseButtonDown(0)) mouseOwned = true;
+  if (!in.getMouseButton(0)) mouseOwned = false;
+  if (mouseOwned) out[n++] = {-1, in.mousePosition(), in.getMouseButtonDown(0)};
+  for (const Touch& t : in.touches()) {
+    const auto owned = std::find(touchesOwned.begin(), touchesOwned.end(), t.id);
+    if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) {
+      if (owned != touchesOwned.end()) touchesOwned.erase(owned);
+      continue;
+    }
+    if (t.phase == TouchPhase::Began && owned == touchesOwned.end() && touchesOwned.size() < 8) touchesOwned.push_back(t.id);
+    if (n < 8 && (t.phase == TouchPhase::Began || owned != touchesOwned.end()))
       out[n++] = {t.id, t.position, t.phase == TouchPhase::Began};
+  }
   return n;
 }
 
@@ -75,6 +87,8 @@ MobileControls::Layout MobileControls::layout(Vec2 screen) {
 void MobileControls::onDisable() {
   current = DriveInput{};
   wheelPointer_ = kNoPointer;
+  mouseOwned_ = false;
+  touchesOwned_.clear();
 }
 
 void MobileControls::start() {
@@ -94,12 +108,14 @@ void MobileControls::update() {
   if (!showing_) {
     current = DriveInput{};
     wheelPointer_ = kNoPointer;
+    mouseOwned_ = false;
+    touchesOwned_.clear();
     return;
   }
   const Input& in = input();
   const Layout l = layout({static_cast<float>(engine().screenWidth()), static_cast<float>(engine().screenHeight())});
   Pointer p[8];
-  const int n = pointersDown(in, p);
+  const int n = pointersDown(in, mouseOwned_, touchesOwned_, p);
 
   DriveInput wish;
   down_[0] = held(l.gas, p, n);
@@ -111,9 +127,13 @@ void MobileControls::update() {
 
   const int mode = CarController::mobileInputMode;
   if (mode == 1) {
-    // Leaning the device to the right steers right; full lock at tiltFullLockDegrees.
-    const float full = std::sin(std::clamp(tiltFullLockDegrees, 1.0f, 89.0f) * kDegToRad);
-    wish.steer = std::clamp(in.acceleration().x / full, -1.0f, 1.0f);
+    // Leaning the device to the right steers right, from nothing at the dead zone to full lock at
+    // tiltFullLockDegrees.
+    const float fullDeg = std::clamp(tiltFullLockDegrees, 1.0f, 89.0f);
+    const float deadDeg = std::clamp(tiltDeadZoneDegrees, 0.0f, fullDeg - 0.5f);
+    const float roll = std::asin(std::clamp(in.acceleration().x, -1.0f, 1.0f)) * kRadToDeg;
+    const float past = std::max(0.0f, std::abs(roll) - deadDeg) / (fullDeg - deadDeg);
+    wish.steer = std::copysign(std::min(1.0f, past), roll);
   } else if (mode == 2) {
     const Pointer* grip = nullptr;
     for (int i = 0; i < n; ++i)

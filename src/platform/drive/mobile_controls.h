@@ -8,6 +8,7 @@
 // The controls read the pointers in the per-frame step (so they work in headless runs too) and
 // draw in the GUI pass. Their wish is shared: the car controller adds it to the keys.
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
@@ -23,6 +24,9 @@ class MobileControls : public Component {
   bool visible = true;            // hidden controls neither draw nor steer
   float wheelSteerDegrees = 270;  // mode 2: wheel turn from full left to full right
   float tiltFullLockDegrees = 25; // mode 1: device roll for full lock
+  // mode 1: a device held within this roll of level steers nothing, so the car can hold its line
+  // in hands that are never quite still
+  float tiltDeadZoneDegrees = 3;
   // A scene may fix the steering mode (0 buttons, 1 tilt, 2 wheel) when the controls start;
   // -1 keeps the global mode that the options chose.
   int startMode = -1;
@@ -57,6 +61,8 @@ class MobileControls : public Component {
   int64_t wheelPointer_ = kNoPointer;  // the pointer turning the wheel: -1 the mouse, else a touch id
   float grabAngle_ = 0;            // of that pointer around the wheel's centre, last frame
   bool down_[5] = {};              // gas, brake, handbrake, left, right: for drawing
+  bool mouseOwned_ = false;        // the mouse's press began while the controls showed
+  std::vector<int64_t> touchesOwned_;  // touches that began while the controls showed
 };
 
 }  // namespace nm

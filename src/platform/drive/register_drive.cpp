@@ -135,9 +135,14 @@ void registerDriveTypes() {
       .field("rollingResistance", &CarController::rollingResistance)
       .field("maxSteerAngle", &CarController::maxSteerAngle)
       .field("steerGripG", &CarController::steerGripG)
+      .field("steerAtSpeedShare", &CarController::steerAtSpeedShare)
+      .field("steerAtSpeedKPH", &CarController::steerAtSpeedKPH)
       .field("steerRate", &CarController::steerRate)
       .field("steerReturnRate", &CarController::steerReturnRate)
+      .field("headingHoldRate", &CarController::headingHoldRate)
+      .field("headingHoldMaxDegrees", &CarController::headingHoldMaxDegrees)
       .field("stabilityAssist", &CarController::stabilityAssist)
+      .field("sideslipLimit", &CarController::sideslipLimit)
       .field("tractionControl", &CarController::tractionControl)
       .field("antiLockBrakes", &CarController::antiLockBrakes)
       .field("dragCoefficient", &CarController::dragCoefficient)
@@ -149,6 +154,8 @@ void registerDriveTypes() {
         o["speedKPH"] = c.speed();
         o["rpm"] = c.engineRpm();
         o["gear"] = c.gear();
+        o["sideslip"] = c.sideslip();
+        o["steerAngle"] = c.steerAngle();
       });
   registerComponent<CarAudio>("CarAudio")
       .field("engineSource", &CarAudio::engineSource)
@@ -167,7 +174,8 @@ void registerDriveTypes() {
       .field("slipThreshold", &SkidMarks::slipThreshold)
       .field("markSpacing", &SkidMarks::markSpacing)
       .field("maxMarks", &SkidMarks::maxMarks)
-      .field("lift", &SkidMarks::lift);
+      .field("lift", &SkidMarks::lift)
+      .field("fadeSeconds", &SkidMarks::fadeSeconds);
   registerComponent<ChaseCamera>("ChaseCamera")
       .field("target", &ChaseCamera::target)
       .field("distance", &ChaseCamera::distance)
@@ -185,6 +193,7 @@ void registerDriveTypes() {
       .field("visible", &MobileControls::visible)
       .field("wheelSteerDegrees", &MobileControls::wheelSteerDegrees)
       .field("tiltFullLockDegrees", &MobileControls::tiltFullLockDegrees)
+      .field("tiltDeadZoneDegrees", &MobileControls::tiltDeadZoneDegrees)
       .field("startMode", &MobileControls::startMode);
   registerComponent<Autopilot>("Autopilot")
       .field("targetSpeedKPH", &Autopilot::targetSpeedKPH)

@@ -17,7 +17,8 @@ struct KeyMap {
 };
 
 constexpr KeyMap kKeys[] = {
-    {SDLK_SPACE, "Space"}, {SDLK_ESCAPE, "Escape"}, {SDLK_RETURN, "Return"}, {SDLK_TAB, "Tab"},
+    {SDLK_SPACE, "Space"}, {SDLK_ESCAPE, "Escape"}, {SDLK_AC_BACK, "Escape"},  // Android's Back
+    {SDLK_RETURN, "Return"}, {SDLK_TAB, "Tab"},
     {SDLK_BACKSPACE, "Backspace"}, {SDLK_DELETE, "Delete"}, {SDLK_INSERT, "Insert"}, {SDLK_HOME, "Home"},
     {SDLK_END, "End"}, {SDLK_PAGEUP, "PageUp"}, {SDLK_PAGEDOWN, "PageDown"}, {SDLK_UP, "UpArrow"},
     {SDLK_DOWN, "DownArrow"}, {SDLK_LEFT, "LeftArrow"}, {SDLK_RIGHT, "RightArrow"},

@@ -157,10 +157,23 @@ void PhysicsWorld::Impl::findContacts() {
   contactsNext.clear();
   for (auto& g : gather) contactsNext.push_back({g.key, g.a, g.b});
   std::sort(contactsNext.begin(), contactsNext.end(), byKey);
+  // A pair that parted a moment ago and touches again continues its collision: a body sliding
+  // along a wall bounces off it and back many times a second, and each is not a new impact.
+  // (Keys keep their colliders' serials, so this also holds across a disable and enable.)
+  constexpr int kRejoinSteps = 15;
+  for (auto& p : parted) --p.second;
+  std::erase_if(parted, [](const std::pair<uint64_t, int>& p) { return p.second <= 0; });
+  for (const OverlapPair& old : contacts)
+    if (!std::binary_search(contactsNext.begin(), contactsNext.end(), old, byKey)) parted.emplace_back(old.key, kRejoinSteps);
   size_t i = 0;
   for (const OverlapPair& now : contactsNext) {
     while (i < contacts.size() && contacts[i].key < now.key) ++i;
     if (i < contacts.size() && contacts[i].key == now.key) continue;
+    const auto rejoin = std::find_if(parted.begin(), parted.end(), [&now](const std::pair<uint64_t, int>& p) { return p.first == now.key; });
+    if (rejoin != parted.end()) {
+      parted.erase(rejoin);
+      continue;
+    }
     ContactGather* g = nullptr;
     for (auto& e : gather)
       if (e.key == now.key) g = &e;

@@ -122,6 +122,9 @@ struct PhysicsWorld::Impl {
 
   std::vector<OverlapPair> overlaps, overlapsNext;
   std::vector<OverlapPair> contacts, contactsNext;
+  // Pairs that stopped touching lately (key, steps left): touching again within those steps
+  // continues the same collision, so a car scraping along a wall is one contact.
+  std::vector<std::pair<uint64_t, int>> parted;
   std::vector<ContactGather> gather;
   std::vector<PendingEvent> events;
   std::vector<Collision> collisionRecords;

@@ -153,6 +153,45 @@ TEST_F(CarTest, LaneChangeAt120KphSettlesWithoutASpin) {
   EXPECT_NEAR(car->speed(), 120, 5);
 }
 
+TEST_F(CarTest, LettingGoStraightensACorrectionButKeepsARealTurn) {
+  struct Case {
+    double steerSeconds;
+    bool backToStart;  // a correction returns to the heading it left; a turn keeps its new one
+  } cases[] = {{0.3, true}, {2.2, false}, {2.9, false}, {3.6, false}};  // turns that end anywhere past the limit
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steerSeconds);
+    DriveScene scene;
+    scene.road(9000, Quat(1, 0, 0, 0), 2000);
+    CarController* cc = scene.car({0, 0.25f, 0});
+    scene.simulate(1);
+    auto headingNow = [&] {
+      const Vec3 f = cc->gameObject().forward();
+      return std::atan2(f.x, f.z) * kRadToDeg;
+    };
+    scene.hook->each = [&] { scene.input->setAxis("Vertical", std::clamp((70 - cc->speed()) * 0.3f, -0.3f, 1.0f)); };
+    scene.simulateUntil([&] { return cc->speed() >= 70; }, 20);
+    scene.simulate(1);
+    const float h0 = headingNow();
+    scene.input->setAxis("Horizontal", 1);
+    scene.simulate(c.steerSeconds);
+    scene.input->setAxis("Horizontal", 0);
+    const float released = headingNow();
+    scene.simulate(3);
+    const float end = headingNow();
+    EXPECT_GT(released - h0, 2.0f) << "it turned";
+    if (c.backToStart) {
+      EXPECT_NEAR(end, h0, 0.3f);
+    } else {
+      EXPECT_GT(std::abs(end - h0), 30.0f);
+      float kept = end - released;
+      if (kept > 180) kept -= 360;
+      if (kept < -180) kept += 360;
+      EXPECT_NEAR(kept, 0, 4.0f) << "no swing back toward the old heading";
+    }
+    EXPECT_LT(std::abs(glm::dot(cc->body()->angularVelocity(), Vec3(0, 1, 0))), 0.02f) << "settled";
+  }
+}
+
 TEST_F(CarTest, ReversesFromStandstillAndSpeedIsNeverNegative) {
   build();
   float lowest = 1e9f;

@@ -54,13 +54,13 @@ class DriveScene {
     return -1;
   }
 
-  // A flat road: the top surface at y = 0, 40 m wide, from z = -100 to z = length - 100.
-  GameObject* road(float length = 9000, Quat rot = Quat(1, 0, 0, 0)) {
+  // A flat road: the top surface at y = 0, `width` m wide, from z = -100 to z = length - 100.
+  GameObject* road(float length = 9000, Quat rot = Quat(1, 0, 0, 0), float width = 40) {
     GameObject* g = engine.createObject("Road");
     g->setRotation(rot);
     g->setPosition(rot * Vec3(0, -0.5f, length * 0.5f - 100));
     g->setTag("track");
-    g->addComponent<BoxCollider>().size = {40, 1, length};
+    g->addComponent<BoxCollider>().size = {width, 1, length};
     return g;
   }
 

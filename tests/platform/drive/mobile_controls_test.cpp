@@ -69,6 +69,32 @@ TEST_F(ControlsTest, HiddenWhilePausedAndWhenTheCarTakesNoInput) {
   EXPECT_EQ(wish().vertical, 0);
 }
 
+TEST_F(ControlsTest, APressThatBeganWhileTheyWereHiddenIsNotTheirs) {
+  // The press lands on a panel (or an ad) over the controls; when the game runs again with the
+  // pointers still held over the pedals, they stay released until pressed anew.
+  s.engine.clock().setTimeScale(0);
+  s.input->setMousePosition(centre(l.gas));
+  s.input->setMouseButton(0, true);
+  s.input->touchDown(5, centre(l.handbrake));
+  s.engine.frame(0.02);
+  s.engine.frame(0.02);
+  s.engine.clock().setTimeScale(1);
+  frames(3);
+  ASSERT_TRUE(controls->showing());
+  EXPECT_EQ(wish().vertical, 0);
+  EXPECT_EQ(wish().handbrake, 0);
+  EXPECT_EQ(car->throttle(), 0);
+  s.input->touchUp(5);
+  s.input->setMouseButton(0, false);
+  frames();
+  s.input->setMouseButton(0, true);
+  frames();
+  EXPECT_EQ(wish().vertical, 1) << "a press of their own works";
+  s.input->touchDown(6, centre(l.brake));
+  frames();
+  EXPECT_EQ(wish().vertical, 0) << "gas and brake together";
+}
+
 TEST_F(ControlsTest, ButtonsSteerInModeZeroTogetherWithThePedal) {
   CarController::mobileInputMode = 0;
   s.input->touchDown(1, centre(l.right));
@@ -90,14 +116,16 @@ TEST_F(ControlsTest, ButtonsSteerInModeZeroTogetherWithThePedal) {
 
 TEST_F(ControlsTest, TiltSteersInModeOne) {
   CarController::mobileInputMode = 1;
-  const float full = std::sin(controls->tiltFullLockDegrees * kDegToRad);
+  ASSERT_EQ(controls->tiltFullLockDegrees, 25);
+  ASSERT_EQ(controls->tiltDeadZoneDegrees, 3);
   struct Case {
-    float x;      // sideways gravity, g
-    float steer;  // expected
-  };
-  for (Case c : {Case{0, 0}, Case{full, 1}, Case{-full * 0.5f, -0.5f}, Case{0.9f, 1}}) {
-    SCOPED_TRACE(c.x);
-    s.input->setAcceleration({c.x, -std::sqrt(1 - c.x * c.x), 0});
+    float rollDegrees;  // of the device, right side down positive
+    float steer;        // expected
+  } cases[] = {{0, 0}, {2.5f, 0}, {-2.5f, 0}, {25, 1}, {-14, -0.5f}, {64, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rollDegrees);
+    const float x = std::sin(c.rollDegrees * kDegToRad);
+    s.input->setAcceleration({x, -std::sqrt(1 - x * x), 0});
     frames();
     EXPECT_NEAR(wish().steer, c.steer, 0.01f);
   }
