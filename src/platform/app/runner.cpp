@@ -89,6 +89,7 @@ int runGame(const RunOptions& o) {
       code = fail("--scene \"" + first + "\": no scene of that name in the build list");
     // The engine has logged why (file, JSON path, problem).
     if (code == 0 && !engine.loadSceneNow(first)) code = 1;
+    if (code == 0 && o.onSceneLoaded) o.onSceneLoaded(engine);
 
     size_t nextEvent = 0;
     if (code == 0) {
