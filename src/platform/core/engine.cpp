@@ -59,6 +59,7 @@ GameObject* Engine::createObject(std::string name, GameObject* parent) {
 }
 
 void Engine::registerTree(GameObject& o) {
+  structureChanged();
   o.engine_ = this;
   for (auto& c : o.components_) components_.push_back(c.get());
   for (auto& ch : o.children_) registerTree(*ch);
@@ -148,6 +149,7 @@ void Engine::applyActivation(std::vector<GameObject*>& changed) {
 }
 
 void Engine::setParentOf(GameObject& o, GameObject* newParent) {
+  structureChanged();
   std::unique_ptr<GameObject> self;
   auto& from = o.parent_ ? o.parent_->children_ : roots_;
   for (auto it = from.begin(); it != from.end(); ++it)
@@ -198,6 +200,7 @@ GameObject* Engine::instantiate(const Prefab& prefab, Vec3 position, Quat rotati
 }
 
 void Engine::markDestroyed(GameObject& g) {
+  structureChanged();
   g.destroyed_ = true;
   for (auto& c : g.components_) c->destroying_ = true;
   for (auto& ch : g.children_) markDestroyed(*ch);
@@ -211,6 +214,7 @@ void Engine::destroy(GameObject* o) {
 
 void Engine::destroy(Component* c) {
   if (!c || c->destroying_) return;
+  structureChanged();
   c->destroying_ = true;
   componentDestroyQueue_.push_back(c->id());
 }
@@ -220,6 +224,7 @@ void Engine::dontDestroyOnLoad(GameObject* o) {
 }
 
 void Engine::tearDown(GameObject& o) {
+  structureChanged();
   // Disable steps first, then destroy steps, parents before children.
   for (auto& c : o.components_) {
     if (c->live_) disableComponent(*c);

@@ -9,9 +9,17 @@
 
 namespace nm {
 
+namespace {
+uint64_t gStructureVersion = 1;
+}
+
+uint64_t structureVersion() { return gStructureVersion; }
+void structureChanged() { ++gStructureVersion; }
+
 GameObject::GameObject(std::string name) : name_(std::move(name)) { id_ = Slots::add(this); }
 
 GameObject::~GameObject() {
+  structureChanged();
   // Children and components go with their object; their handles empty first.
   children_.clear();
   for (auto& c : components_) Slots::remove(c->id_);
@@ -40,6 +48,7 @@ void GameObject::setActive(bool on) {
 void GameObject::setActiveInHierarchyRecursive(bool parentActive, std::vector<GameObject*>& changed) {
   const bool now = parentActive && activeSelf_;
   if (now != activeInHierarchy_) {
+    structureChanged();
     activeInHierarchy_ = now;
     changed.push_back(this);
   }
@@ -55,6 +64,7 @@ GameObject* GameObject::root() {
 GameObject* GameObject::addChild(std::unique_ptr<GameObject> child) {
   assert(child && !child->parent_);
   GameObject* c = child.get();
+  structureChanged();
   c->parent_ = this;
   std::vector<GameObject*> ignored;
   c->setActiveInHierarchyRecursive(activeInHierarchy_, ignored);
@@ -158,6 +168,7 @@ void GameObject::rotate(Vec3 euler, Space space) {
 
 Component& GameObject::addComponent(std::unique_ptr<Component> c) {
   Component& ref = *c;
+  structureChanged();
   c->object_ = this;
   c->id_ = Slots::add(c.get());
   if (!c->type_) c->type_ = TypeRegistry::instance().byType(typeid(ref));

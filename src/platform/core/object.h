@@ -18,6 +18,13 @@ class Engine;
 
 enum class Space { Self, World };
 
+// Changes with every change to which objects and components take part, in which order: objects
+// made, attached, reparented, switched on or off, destroyed; components added, enabled, disabled
+// or destroyed. Systems that keep lists of what they serve rebuild them when it has moved, instead
+// of walking the scene every frame. Main thread.
+uint64_t structureVersion();
+void structureChanged();
+
 class GameObject {
  public:
   explicit GameObject(std::string name = "GameObject");
