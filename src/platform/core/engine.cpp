@@ -160,6 +160,7 @@ void Engine::setParentOf(GameObject& o, GameObject* newParent) {
     }
   assert(self);
   o.parent_ = nullptr;
+  o.transformChanged();
   if (newParent) {
     newParent->children_.push_back(std::move(self));
     o.parent_ = newParent;
@@ -196,6 +197,7 @@ GameObject* Engine::instantiate(const Prefab& prefab, Vec3 position, Quat rotati
     tree->localPosition_ = position;
     tree->localRotation_ = glm::normalize(rotation);
   }
+  tree->transformChanged();
   return attach(std::move(tree), parent);
 }
 
