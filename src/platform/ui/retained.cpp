@@ -49,13 +49,35 @@ void RetainedUi::rebuild(const Engine& engine) {
   builtFor_ = &engine;
   nodes_.clear();
   trees_.clear();
-  engine.visitActive([this](GameObject& o) {
-    Canvas* c = enabledOn<Canvas>(o);
-    if (!c) return;
-    for (GameObject* p = o.parent(); p; p = p->parent())
-      if (p->getComponent<Canvas>()) return;  // nested: laid out with its parent
-    trees_.push_back({c, trees_.size(), 0, 0});
+  for (Canvas* c : Canvas::live()) {
+    GameObject& o = c->gameObject();
+    if (o.engine() != &engine || o.destroyed() || !o.activeInHierarchy() || enabledOn<Canvas>(o) != c) continue;
+    bool nested = false;  // laid out with its parent canvas
+    for (GameObject* p = o.parent(); p && !nested; p = p->parent()) nested = p->getComponent<Canvas>() != nullptr;
+    if (nested) continue;
+    Tree& t = trees_.emplace_back();
+    t.canvas = c;
+    // The path, leaf first, then turned round.
+    int depth = 0;
+    const GameObject* at = &o;
+    for (; at->parent() && depth < Tree::kMaxDepth - 1; at = at->parent()) {
+      const GameObject* up = at->parent();
+      uint32_t index = 0;
+      while (index < up->childCount() && up->child(index) != at) ++index;
+      t.path[depth++] = index;
+    }
+    while (at->parent()) at = at->parent();  // deeper than the path holds: order by the root
+    uint32_t root = 0;
+    while (root < engine.rootCount() && engine.rootObject(root) != at) ++root;
+    t.path[depth++] = root;
+    std::reverse(t.path, t.path + depth);
+    t.depth = depth;
+  }
+  // Hierarchy order: roots in order, each depth-first with the parent before its children.
+  std::sort(trees_.begin(), trees_.end(), [](const Tree& a, const Tree& b) {
+    return std::lexicographical_compare(a.path, a.path + a.depth, b.path, b.path + b.depth);
   });
+  for (size_t i = 0; i < trees_.size(); ++i) trees_[i].seq = i;
   for (Tree& t : trees_) {
     t.first = nodes_.size();
     GameObject& root = t.canvas->gameObject();

@@ -89,6 +89,10 @@ class RetainedUi {
     Canvas* canvas;
     size_t seq;  // hierarchy order
     size_t first, count;  // in nodes_
+    // Where the canvas stands in the hierarchy: its root's index, then child indices down to it.
+    static constexpr int kMaxDepth = 24;
+    uint32_t path[kMaxDepth];
+    int depth;
   };
   void rebuild(const Engine& engine);
   void addNodes(GameObject& o, int parent);

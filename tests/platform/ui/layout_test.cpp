@@ -153,6 +153,16 @@ TEST(UiLayout, KeptWidgetListFollowsEveryChangeToTheScene) {
   topCanvas.sortOrder = -5;
   w.frame();
   EXPECT_LT(indexOf(top), indexOf(start));
+  // Equal orders: hierarchy order, the later root last.
+  topCanvas.sortOrder = 0;
+  w.frame();
+  EXPECT_GT(indexOf(top), indexOf(start));
+  // A canvas inside another is an element of its tree, in place.
+  GameObject* inner = w.engine.createObject("Inner", menu);
+  inner->addComponent<ui::Canvas>().sortOrder = 100;
+  w.frame();
+  EXPECT_GT(indexOf(inner), indexOf(start));
+  EXPECT_LT(indexOf(inner), indexOf(top));
 }
 
 // Fill of a 100 x 100 square, checked by covered area and by where the cover lies.
