@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "platform/app/platform.h"
 #include "platform/app/script.h"
@@ -50,7 +52,9 @@ int runGame(const RunOptions& o) {
   auto content = JsonContent::open(o.content, error);
   if (!content) return fail(error);
 #ifdef NEARMISS_GENERATED_CONTENT_DIR
-  Resources::addContentDir(NEARMISS_GENERATED_CONTENT_DIR);
+  // The build tree's generated sounds and music; an installed game has them in its content.
+  if (std::error_code ec; std::filesystem::is_directory(NEARMISS_GENERATED_CONTENT_DIR, ec))
+    Resources::addContentDir(NEARMISS_GENERATED_CONTENT_DIR);
 #endif
   registerAllTypes();
 
