@@ -50,6 +50,8 @@ Fonts& fonts() {
       fs->sizes.push_back(13);
     }
     a.Build();
+    // The glyphs are baked: the font file's bytes (a copy per size) are not needed again.
+    a.ClearInputData();
     return fs;
   }();
   return *f;
