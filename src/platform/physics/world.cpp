@@ -7,6 +7,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/object.h"
+#include "platform/physics/bullet_pool.h"
 #include "platform/physics/joints.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/physics/world_impl.h"
@@ -98,7 +99,15 @@ PhysicsWorld::Impl::~Impl() {
   for (WheelCollider* w : wheels) w->body_ = nullptr;
 }
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>(*this)) {}
+namespace {
+// Before the world's members: Bullet's allocations must go to the pool from the first.
+std::unique_ptr<PhysicsWorld::Impl> makeWorld(PhysicsWorld& owner) {
+  bulletpool::install();
+  return std::make_unique<PhysicsWorld::Impl>(owner);
+}
+}  // namespace
+
+PhysicsWorld::PhysicsWorld() : impl_(makeWorld(*this)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 PhysicsWorld& PhysicsWorld::of(Engine& engine) {
