@@ -1,24 +1,77 @@
 #include "alloc_counter.h"
 
+#include <pthread.h>
+
 #include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cerrno>
+#include <cstddef>
+
+// glibc's own entry points, under the names it exports for exactly this use.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+}
 
 namespace {
-std::atomic<uint64_t> count{0};
+
+std::atomic<uint64_t> all{0};
+std::atomic<uint64_t> onMain{0};
+pthread_t mainThread;
+bool mainKnown = false;
+
+__attribute__((constructor)) void rememberMainThread() {
+  mainThread = pthread_self();
+  mainKnown = true;
 }
+
+void counted() {
+  all.fetch_add(1, std::memory_order_relaxed);
+  if (mainKnown && pthread_equal(pthread_self(), mainThread)) onMain.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
 
 namespace nm::bench {
-uint64_t allocationCount() { return count.load(std::memory_order_relaxed); }
+uint64_t allocationCount() { return all.load(std::memory_order_relaxed); }
+uint64_t mainThreadAllocationCount() { return onMain.load(std::memory_order_relaxed); }
 }  // namespace nm::bench
 
-void* operator new(std::size_t n) {
-  count.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
+extern "C" {
+
+void* malloc(size_t n) {
+  counted();
+  return __libc_malloc(n);
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+void* calloc(size_t n, size_t size) {
+  counted();
+  return __libc_calloc(n, size);
+}
+
+void* realloc(void* p, size_t n) {
+  counted();
+  return __libc_realloc(p, n);
+}
+
+void* memalign(size_t align, size_t n) {
+  counted();
+  return __libc_memalign(align, n);
+}
+
+void* aligned_alloc(size_t align, size_t n) {
+  counted();
+  return __libc_memalign(align, n);
+}
+
+int posix_memalign(void** out, size_t align, size_t n) {
+  if (align < sizeof(void*) || (align & (align - 1)) != 0) return EINVAL;
+  counted();
+  void* p = __libc_memalign(align, n);
+  if (!p && n) return ENOMEM;
+  *out = p;
+  return 0;
+}
+
+}  // extern "C"

@@ -1,6 +1,7 @@
 // The cost of one physics step with N awake cars on wheel colliders on a road.
 #include <benchmark/benchmark.h>
 
+#include "alloc_counter.h"
 #include "physics_scene.h"
 
 namespace {
@@ -28,6 +29,7 @@ void BM_PhysicsStepCars(benchmark::State& state) {
   int awake = 0;
   for (auto& r : rigs) awake += r.body->isSleeping() ? 0 : 1;
   int steps = 0;
+  const uint64_t a0 = bench::mainThreadAllocationCount();
   for (auto _ : state) {
     s.world.physicsStep(0.02f);
     if (++steps % 1000 == 0) {
@@ -41,6 +43,8 @@ void BM_PhysicsStepCars(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
+  state.counters["allocsPerStep"] =
+      static_cast<double>(bench::mainThreadAllocationCount() - a0) / static_cast<double>(state.iterations());
   state.counters["awake"] = awake;
   float speed = 0;
   for (auto& r : rigs) speed += glm::length(r.body->velocity());

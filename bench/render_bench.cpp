@@ -1,13 +1,21 @@
 // Frame time of a scene with 200 meshes (cars, trees, buildings, road) and a shadowed sun at
 // 1280 x 720 offscreen, on whatever GL the machine has (Mesa's software renderer without a GPU).
+// Frame times are reported as the median and percentiles of every iteration's wall time (the
+// CPU's submission plus the wait for the picture), and allocations per frame at the malloc level.
 // NEARMISS_BENCH_SHOT=file.png also writes the last frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <vector>
+
+#include "alloc_counter.h"
 
 #include "platform/core/engine.h"
 #include "platform/data/asset.h"
 #include "platform/render/camera.h"
+#include "platform/render/gl.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"
@@ -83,18 +91,35 @@ void BM_FrameWith200MeshesAndShadows(benchmark::State& state) {
     cam->setPosition({2, 4, -8});
     cam->setEulerAngles({10, -5, 0});
     cam->addComponent<nm::Camera>().farClipPlane = 500;
-    engine.frame(1.0 / 60);
+    for (int i = 0; i < 5; ++i) engine.frame(1.0 / 60);  // caches and the driver warmed up
+    std::vector<double> ms, cpu;
+    ms.reserve(static_cast<size_t>(state.max_iterations));
+    cpu.reserve(static_cast<size_t>(state.max_iterations));
+    const uint64_t a0 = nm::bench::mainThreadAllocationCount(), all0 = nm::bench::allocationCount();
     for (auto _ : state) {
+      const auto t0 = std::chrono::steady_clock::now();
       engine.frame(1.0 / 60);
-      state.counters["drawCalls"] = rs->stats().drawCalls;
-      state.counters["triangles"] = static_cast<double>(rs->stats().triangles);
-      state.counters["cpuMs"] = rs->stats().cpuFrameMs;
-      state.counters["gpuMs"] = rs->stats().gpuFrameMs;
+      glFinish();
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      cpu.push_back(rs->stats().cpuFrameMs);
     }
+    const double n = static_cast<double>(ms.size());
+    state.counters["allocsPerFrame"] = static_cast<double>(nm::bench::mainThreadAllocationCount() - a0) / n;
+    state.counters["allocsPerFrameAll"] = static_cast<double>(nm::bench::allocationCount() - all0) / n;
+    auto pct = [](std::vector<double> v, double q) {
+      std::sort(v.begin(), v.end());
+      return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5))];
+    };
+    state.counters["frameP50Ms"] = pct(ms, 0.5);
+    state.counters["frameP90Ms"] = pct(ms, 0.9);
+    state.counters["frameP99Ms"] = pct(ms, 0.99);
+    state.counters["cpuP50Ms"] = pct(cpu, 0.5);
+    state.counters["drawCalls"] = rs->stats().drawCalls;
+    state.counters["triangles"] = static_cast<double>(rs->stats().triangles);
     if (const char* shot = std::getenv("NEARMISS_BENCH_SHOT")) nm::writeScreenshot(*gl, shot);
   }
 }
-BENCHMARK(BM_FrameWith200MeshesAndShadows)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FrameWith200MeshesAndShadows)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
 

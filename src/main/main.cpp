@@ -1,11 +1,12 @@
 // nearmiss: the command line. Everything else is in platform/app's runner.
 #include <CLI/CLI.hpp>
 
+#include "platform/app/content_path.h"
 #include "platform/app/runner.h"
 
 int main(int argc, char** argv) {
   nm::RunOptions o;
-  o.content = NEARMISS_DEFAULT_CONTENT;
+  o.content = nm::defaultContentDir(NEARMISS_DEFAULT_CONTENT);
   CLI::App app{"nearmiss: weave through traffic on a road that never ends"};
   app.add_option("--scene", o.scene, "Start on the scene of this name (tracks are \"1\", \"2\", ...)");
   app.add_option("--scene-index", o.sceneIndex, "Start on the scene at this build index");

@@ -1,7 +1,7 @@
 // Writes the game's generated sounds and music:
 //   soundgen OUTPUT_DIR
-// makes OUTPUT_DIR/Sounds/*.wav and OUTPUT_DIR/Music/*.wav. The same build always writes the same
-// bytes. The build runs it; the file list here and in CMakeLists.txt must agree.
+// makes OUTPUT_DIR/Sounds/*.wav (short one-shots, as PCM) and OUTPUT_DIR/Music/*.ogg (Ogg Vorbis).
+// The same build always writes the same bytes. The build runs it; the file list here and in CMakeLists.txt must agree.
 // With SOUNDGEN_LEVELS set in the environment, each song reports the level of its instrument
 // groups (drums, bass, chords, lead, effects) before the mixdown, for balancing.
 #include <chrono>
@@ -14,6 +14,7 @@
 
 #include "sfx.h"
 #include "tracks.h"
+#include "ogg.h"
 #include "wav.h"
 
 namespace {
@@ -43,9 +44,9 @@ int main(int argc, char** argv) {
       {"Sounds/siren.wav", 1, siren},
       {"Sounds/click.wav", 1, uiClick},
       {"Sounds/reward.wav", 1, rewardChime},
-      {"Music/nightDrive.wav", 2, nightDrive},
-      {"Music/redline.wav", 2, redline},
-      {"Music/sunsetCruise.wav", 2, sunsetCruise},
+      {"Music/nightDrive.ogg", 2, nightDrive},
+      {"Music/redline.ogg", 2, redline},
+      {"Music/sunsetCruise.ogg", 2, sunsetCruise},
   };
   std::error_code ec;
   for (const char* dir : {"Sounds", "Music"}) {
@@ -65,7 +66,13 @@ int main(int argc, char** argv) {
       const auto begin = std::chrono::steady_clock::now();
       const std::vector<float> samples = o.make();
       const std::string file = (root / o.path).string();
-      failed[i] = !writeWav(file, samples, o.channels);
+      const bool ogg = file.size() > 4 && file.compare(file.size() - 4, 4, ".ogg") == 0;
+      failed[i] = ogg ? !writeOgg(file, samples, o.channels, 0.4f) : !writeWav(file, samples, o.channels);
+      if (ogg) {
+        // The music as PCM from builds before: gone, so that nothing installs it.
+        std::error_code gone;
+        std::filesystem::remove(file.substr(0, file.size() - 4) + ".wav", gone);
+      }
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
       char line[160];
       std::snprintf(line, sizeof line, "soundgen: %-24s %6.1f s  (%.0f ms)", o.path,

@@ -38,7 +38,9 @@ void AdNetwork::advance(double seconds) {
   if (!settings_.steppedClock) return;
   std::unique_lock lock(mutex_);
   steppedNow_ += std::max(0.0, seconds);
-  wake_.notify_all();
+  // The network thread is woken only when something has come due: most frames hand nothing
+  // over and cost no thread switch.
+  if (!jobs_.empty() && jobs_.front().steppedDue <= steppedNow_) wake_.notify_all();
   // Everything due by now has run (and raised its result) before the main thread goes on.
   idle_.wait(lock, [this] {
     return stopping_ || (!running_ && (jobs_.empty() || jobs_.front().steppedDue > steppedNow_));

@@ -1,10 +1,13 @@
 #pragma once
 // What the command line sets. Kept free of the parser so tests can build options directly.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace nm {
+
+class Engine;
 
 struct RunOptions {
   std::optional<std::string> scene;  // by name; track scenes are named "1", "2", ...
@@ -22,6 +25,8 @@ struct RunOptions {
   bool autopilot = false;
   int width = 1280;
   int height = 720;
+  // Benchmarks and tools: called once the first scene has loaded, before its first frame.
+  std::function<void(Engine&)> onSceneLoaded;
 };
 
 // Checks combinations the parser cannot: answers an error text, empty when fine.

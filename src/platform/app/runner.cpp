@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "platform/app/main_loop.h"
 #include "platform/app/platform.h"
@@ -54,7 +55,9 @@ int runGame(const RunOptions& o) {
   auto content = JsonContent::open(o.content, error);
   if (!content) return fail(error);
 #ifdef NEARMISS_GENERATED_CONTENT_DIR
-  Resources::addContentDir(NEARMISS_GENERATED_CONTENT_DIR);
+  // The build tree's generated sounds and music; an installed game has them in its content.
+  if (std::error_code ec; std::filesystem::is_directory(NEARMISS_GENERATED_CONTENT_DIR, ec))
+    Resources::addContentDir(NEARMISS_GENERATED_CONTENT_DIR);
 #endif
   registerAllTypes();
 
@@ -107,6 +110,7 @@ int runGame(const RunOptions& o) {
     takeContentError();
     if (code == 0 && !engine.loadSceneNow(first))
       code = fail(logLines().empty() ? "scene \"" + first + "\" did not load" : logLines().back());
+    if (code == 0 && o.onSceneLoaded) o.onSceneLoaded(engine);
 
     size_t nextEvent = 0;
     if (code == 0) {

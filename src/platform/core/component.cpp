@@ -4,7 +4,7 @@
 
 namespace nm {
 
-Component::~Component() = default;
+Component::~Component() { structureChanged(); }
 
 bool Component::isActiveAndEnabled() const {
   return enabled_ && object_ && object_->activeInHierarchy() && !destroying_;
@@ -13,6 +13,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
+  structureChanged();
   if (!object_ || !object_->engine() || !awoken_ || destroying_) return;
   if (on && object_->activeInHierarchy() && !live_)
     object_->engine()->enableComponent(*this);

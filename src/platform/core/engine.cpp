@@ -14,6 +14,7 @@ Engine* Engine::current_ = nullptr;
 Engine::Engine() {
   current_ = this;
   components_.reserve(1024);
+  for (auto& list : stepLists_) list.reserve(256);
   startQueue_.reserve(256);
   startBatch_.reserve(256);
   routines_.reserve(64);
@@ -50,9 +51,49 @@ GameObject* Engine::createObject(std::string name, GameObject* parent) {
 }
 
 void Engine::registerTree(GameObject& o) {
+  structureChanged();
   o.engine_ = this;
-  for (auto& c : o.components_) components_.push_back(c.get());
+  for (auto& c : o.components_) listComponent(c.get());
   for (auto& ch : o.children_) registerTree(*ch);
+}
+
+namespace {
+
+// Whether a component's type has a step of its own, or only the empty one every component has.
+// GCC can tell from the address a virtual call would reach; elsewhere every component is taken.
+bool hasOwn(Component* c, void (Component::*step)()) {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  static Component plain;
+  return reinterpret_cast<void*>(c->*step) != reinterpret_cast<void*>(plain.*step);
+#pragma GCC diagnostic pop
+#else
+  (void)c;
+  (void)step;
+  return true;
+#endif
+}
+
+}  // namespace
+
+void Engine::listComponent(Component* c) {
+  components_.push_back(c);
+  if (hasOwn(c, &Component::fixedUpdate)) stepLists_[kFixedStep].push_back(c);
+  if (hasOwn(c, &Component::update)) stepLists_[kUpdateStep].push_back(c);
+  if (hasOwn(c, &Component::lateUpdate)) stepLists_[kLateStep].push_back(c);
+  if (hasOwn(c, &Component::onGUI)) stepLists_[kGuiStep].push_back(c);
+}
+
+void Engine::unlistDestroyed() {
+  auto dead = [](Component* c) { return c->destroying_ && c->object_->destroyed_; };
+  std::erase_if(components_, dead);
+  for (auto& list : stepLists_) std::erase_if(list, dead);
+}
+
+void Engine::unlist(Component* c) {
+  std::erase(components_, c);
+  for (auto& list : stepLists_) std::erase(list, c);
 }
 
 GameObject* Engine::attach(std::unique_ptr<GameObject> tree, GameObject* parent) {
@@ -105,7 +146,7 @@ void Engine::disableComponent(Component& c) {
 }
 
 void Engine::componentAdded(Component& c) {
-  components_.push_back(&c);
+  listComponent(&c);
   if (c.object_->activeInHierarchy_ && !c.object_->destroyed_) {
     awakeComponent(c);
     if (c.enabled_ && !c.live_ && c.object_->activeInHierarchy_) enableComponent(c);
@@ -139,6 +180,7 @@ void Engine::applyActivation(std::vector<GameObject*>& changed) {
 }
 
 void Engine::setParentOf(GameObject& o, GameObject* newParent) {
+  structureChanged();
   std::unique_ptr<GameObject> self;
   auto& from = o.parent_ ? o.parent_->children_ : roots_;
   for (auto it = from.begin(); it != from.end(); ++it)
@@ -149,6 +191,7 @@ void Engine::setParentOf(GameObject& o, GameObject* newParent) {
     }
   assert(self);
   o.parent_ = nullptr;
+  o.transformChanged();
   if (newParent) {
     newParent->children_.push_back(std::move(self));
     o.parent_ = newParent;
@@ -185,10 +228,12 @@ GameObject* Engine::instantiate(const Prefab& prefab, Vec3 position, Quat rotati
     tree->localPosition_ = position;
     tree->localRotation_ = glm::normalize(rotation);
   }
+  tree->transformChanged();
   return attach(std::move(tree), parent);
 }
 
 void Engine::markDestroyed(GameObject& g) {
+  structureChanged();
   g.destroyed_ = true;
   for (auto& c : g.components_) c->destroying_ = true;
   for (auto& ch : g.children_) markDestroyed(*ch);
@@ -202,6 +247,7 @@ void Engine::destroy(GameObject* o) {
 
 void Engine::destroy(Component* c) {
   if (!c || c->destroying_) return;
+  structureChanged();
   c->destroying_ = true;
   componentDestroyQueue_.push_back(c->id());
 }
@@ -211,6 +257,7 @@ void Engine::dontDestroyOnLoad(GameObject* o) {
 }
 
 void Engine::tearDown(GameObject& o) {
+  structureChanged();
   // Disable steps first, then destroy steps, parents before children.
   for (auto& c : o.components_) {
     if (c->live_) disableComponent(*c);
@@ -252,7 +299,7 @@ void Engine::destroyNow(GameObject& o) {
   releaseTree(o);
   auto self = detach(o);
   // Drop dead pointers before the memory goes.
-  std::erase_if(components_, [](Component* c) { return c->destroying_ && c->object_->destroyed_; });
+  unlistDestroyed();
   componentsDirty_ = false;
   self.reset();
 }
@@ -270,7 +317,7 @@ void Engine::flushDestroyed() {
       stopRoutines(*c);
       if (c->awoken_) c->onDestroy();
       std::replace(startQueue_.begin(), startQueue_.end(), c, static_cast<Component*>(nullptr));
-      std::erase(components_, c);
+      unlist(c);
       for (auto it = o->components_.begin(); it != o->components_.end(); ++it)
         if (it->get() == c) {
           Slots::remove(c->id_);
@@ -358,11 +405,12 @@ void Engine::runStarts() {
   }
 }
 
-#define NM_FOR_EACH_RUNNING(step)                                   \
+#define NM_FOR_EACH_RUNNING(list, step)                             \
   do {                                                              \
-    const size_t n = components_.size();                            \
+    const std::vector<Component*>& all = stepLists_[list];          \
+    const size_t n = all.size();                                    \
     for (size_t i = 0; i < n; ++i) {                                \
-      Component* c = components_[i];                                \
+      Component* c = all[i];                                        \
       if (c->live_ && c->started_ && !c->destroying_) c->step();    \
     }                                                               \
   } while (0)
@@ -384,13 +432,13 @@ void Engine::frame(double realDelta) {
     for (int i = 0; i < steps; ++i) {
       clock_.setInFixedStep(true);
       runStarts();
-      NM_FOR_EACH_RUNNING(fixedUpdate);
+      NM_FOR_EACH_RUNNING(kFixedStep, fixedUpdate);
       for (auto& s : systems_) s->physicsStep(clock_.fixedDeltaTime());
       clock_.setInFixedStep(false);
     }
-    NM_FOR_EACH_RUNNING(update);
+    NM_FOR_EACH_RUNNING(kUpdateStep, update);
     resumeRoutines();
-    NM_FOR_EACH_RUNNING(lateUpdate);
+    NM_FOR_EACH_RUNNING(kLateStep, lateUpdate);
   }
 
   bool guiOwned = false;
@@ -402,7 +450,7 @@ void Engine::frame(double realDelta) {
 
   flushDestroyed();
   if (componentsDirty_) {
-    std::erase_if(components_, [](Component* c) { return c->destroying_ && c->object_->destroyed_; });
+    unlistDestroyed();
     componentsDirty_ = false;
   }
   switchScenes();
@@ -413,7 +461,7 @@ void Engine::frame(double realDelta) {
 
 void Engine::runGuiPass() {
   if (suspended_) return;
-  NM_FOR_EACH_RUNNING(onGUI);
+  NM_FOR_EACH_RUNNING(kGuiStep, onGUI);
 }
 
 #undef NM_FOR_EACH_RUNNING

@@ -179,6 +179,13 @@ class Engine {
 
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Component*> components_;   // live (attached) components, creation order
+  // The same, per step, holding only components whose type has that step of its own: physics,
+  // per-frame, late per-frame, GUI pass. Creation order.
+  enum Step { kFixedStep, kUpdateStep, kLateStep, kGuiStep, kStepCount };
+  std::vector<Component*> stepLists_[kStepCount];
+  void listComponent(Component* c);
+  void unlistDestroyed();
+  void unlist(Component* c);
   std::vector<Component*> startQueue_;
   std::vector<Component*> startBatch_;
   std::vector<SlotId> destroyQueue_;

@@ -9,9 +9,17 @@
 
 namespace nm {
 
+namespace {
+uint64_t gStructureVersion = 1;
+}
+
+uint64_t structureVersion() { return gStructureVersion; }
+void structureChanged() { ++gStructureVersion; }
+
 GameObject::GameObject(std::string name) : name_(std::move(name)) { id_ = Slots::add(this); }
 
 GameObject::~GameObject() {
+  structureChanged();
   // Children and components go with their object; their handles empty first.
   children_.clear();
   for (auto& c : components_) Slots::remove(c->id_);
@@ -40,6 +48,7 @@ void GameObject::setActive(bool on) {
 void GameObject::setActiveInHierarchyRecursive(bool parentActive, std::vector<GameObject*>& changed) {
   const bool now = parentActive && activeSelf_;
   if (now != activeInHierarchy_) {
+    structureChanged();
     activeInHierarchy_ = now;
     changed.push_back(this);
   }
@@ -55,7 +64,9 @@ GameObject* GameObject::root() {
 GameObject* GameObject::addChild(std::unique_ptr<GameObject> child) {
   assert(child && !child->parent_);
   GameObject* c = child.get();
+  structureChanged();
   c->parent_ = this;
+  c->transformChanged();
   std::vector<GameObject*> ignored;
   c->setActiveInHierarchyRecursive(activeInHierarchy_, ignored);
   children_.push_back(std::move(child));
@@ -81,6 +92,7 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
         break;
       }
     parent_ = nullptr;
+    transformChanged();
     if (newParent) newParent->addChild(std::move(self));
   }
   if (worldPositionStays) setPositionAndRotation(wp, wr);
@@ -109,15 +121,51 @@ std::string GameObject::path() const {
   return parent_->path() + "/" + name_;
 }
 
-Vec3 GameObject::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
+void GameObject::transformChanged() {
+  if (worldDirty_) return;
+  worldDirty_ = true;
+  for (auto& ch : children_) ch->transformChanged();
+}
 
-void GameObject::setPosition(Vec3 p) { localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p; }
+// The same products, in the same order, as working each one out up the parent chain.
+void GameObject::updateWorld() const {
+  if (!worldDirty_) return;
+  const Mat4 local =
+      glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1), localScale_);
+  if (parent_) {
+    parent_->updateWorld();
+    worldMatrix_ = parent_->worldMatrix_ * local;
+    worldRotation_ = parent_->worldRotation_ * localRotation_;
+    worldScale_ = parent_->worldScale_ * localScale_;
+    worldPosition_ = Vec3(parent_->worldMatrix_ * Vec4(localPosition_, 1));
+  } else {
+    worldMatrix_ = local;
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+    worldPosition_ = localPosition_;
+  }
+  worldDirty_ = false;
+}
 
-Quat GameObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Vec3 GameObject::position() const {
+  updateWorld();
+  return worldPosition_;
+}
+
+void GameObject::setPosition(Vec3 p) {
+  localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
+  transformChanged();
+}
+
+Quat GameObject::rotation() const {
+  updateWorld();
+  return worldRotation_;
+}
 
 void GameObject::setRotation(Quat q) {
   q = glm::normalize(q);
   localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q;
+  transformChanged();
 }
 
 void GameObject::setPositionAndRotation(Vec3 p, Quat q) {
@@ -125,11 +173,14 @@ void GameObject::setPositionAndRotation(Vec3 p, Quat q) {
   setRotation(q);
 }
 
-Vec3 GameObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+Vec3 GameObject::lossyScale() const {
+  updateWorld();
+  return worldScale_;
+}
 
 Mat4 GameObject::localToWorld() const {
-  Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1), localScale_);
-  return parent_ ? parent_->localToWorld() * local : local;
+  updateWorld();
+  return worldMatrix_;
 }
 
 Mat4 GameObject::worldToLocal() const { return glm::inverse(localToWorld()); }
@@ -150,14 +201,17 @@ void GameObject::translate(Vec3 delta, Space space) {
 
 void GameObject::rotate(Vec3 euler, Space space) {
   const Quat turn = fromEuler(euler);
-  if (space == Space::Self)
+  if (space == Space::Self) {
     localRotation_ = glm::normalize(localRotation_ * turn);
-  else
+    transformChanged();
+  } else {
     setRotation(turn * rotation());
+  }
 }
 
 Component& GameObject::addComponent(std::unique_ptr<Component> c) {
   Component& ref = *c;
+  structureChanged();
   c->object_ = this;
   c->id_ = Slots::add(c.get());
   if (!c->type_) c->type_ = TypeRegistry::instance().byType(typeid(ref));

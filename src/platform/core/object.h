@@ -18,6 +18,13 @@ class Engine;
 
 enum class Space { Self, World };
 
+// Changes with every change to which objects and components take part, in which order: objects
+// made, attached, reparented, switched on or off, destroyed; components added, enabled, disabled
+// or destroyed. Systems that keep lists of what they serve rebuild them when it has moved, instead
+// of walking the scene every frame. Main thread.
+uint64_t structureVersion();
+void structureChanged();
+
 class GameObject {
  public:
   explicit GameObject(std::string name = "GameObject");
@@ -60,15 +67,28 @@ class GameObject {
 
   // Transform, local.
   Vec3 localPosition() const { return localPosition_; }
-  void setLocalPosition(Vec3 p) { localPosition_ = p; }
+  void setLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    transformChanged();
+  }
   Quat localRotation() const { return localRotation_; }
-  void setLocalRotation(Quat q) { localRotation_ = glm::normalize(q); }
+  void setLocalRotation(Quat q) {
+    localRotation_ = glm::normalize(q);
+    transformChanged();
+  }
   Vec3 localScale() const { return localScale_; }
-  void setLocalScale(Vec3 s) { localScale_ = s; }
+  void setLocalScale(Vec3 s) {
+    localScale_ = s;
+    transformChanged();
+  }
   Vec3 localEulerAngles() const { return toEuler(localRotation_); }
-  void setLocalEulerAngles(Vec3 e) { localRotation_ = fromEuler(e); }
+  void setLocalEulerAngles(Vec3 e) {
+    localRotation_ = fromEuler(e);
+    transformChanged();
+  }
 
-  // Transform, world.
+  // Transform, world. Kept from the last change of this object's or a parent's local pose, so
+  // reading it costs nothing until something up the chain moves. Main thread.
   Vec3 position() const;
   void setPosition(Vec3 p);
   Quat rotation() const;
@@ -144,6 +164,9 @@ class GameObject {
  private:
   friend class Engine;
   void setActiveInHierarchyRecursive(bool parentActive, std::vector<GameObject*>& changed);
+  // The world pose of this object and everything below it must be worked out again.
+  void transformChanged();
+  void updateWorld() const;
 
   SlotId id_;
   std::string name_;
@@ -160,6 +183,13 @@ class GameObject {
   Vec3 localPosition_{0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1};
+  // The world pose as last worked out; valid while worldDirty_ is clear. A clean object has clean
+  // parents all the way up, so a change stops marking at the first object already dirty.
+  mutable bool worldDirty_ = true;
+  mutable Mat4 worldMatrix_{1};
+  mutable Quat worldRotation_{1, 0, 0, 0};
+  mutable Vec3 worldPosition_{0};
+  mutable Vec3 worldScale_{1};
 };
 
 template <class T>

@@ -45,6 +45,38 @@ struct TriggerTest : btCollisionWorld::ContactResultCallback {
 
 bool byKey(const OverlapPair& a, const OverlapPair& b) { return a.key < b.key; }
 
+// Every object whose broadphase box meets a box, handed to `f`.
+template <class F>
+struct BoxQuery : btBroadphaseAabbCallback {
+  F& f;
+  explicit BoxQuery(F& fn) : f(fn) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    f(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+};
+
+template <class F>
+void eachNear(btBroadphaseInterface& broadphase, const btCollisionObject* o, F&& f) {
+  btVector3 lo, hi;
+  o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+  BoxQuery<std::remove_reference_t<F>> q(f);
+  broadphase.aabbTest(lo, hi, q);
+}
+
+ColliderProxy* standaloneTrigger(const btCollisionObject* o) {
+  if (o->getUserIndex() != kStandalone) return nullptr;
+  auto* p = static_cast<ColliderProxy*>(o->getUserPointer());
+  return p->owner->isTrigger ? p : nullptr;
+}
+
+// The Bullet object a collider's shape sits in: its own, or its body's compound.
+const btCollisionObject* objectOf(const Collider& c) {
+  const ColliderProxy& p = c.proxy();
+  if (p.object) return p.object.get();
+  return p.body ? p.body->proxy().body.get() : nullptr;
+}
+
 // Velocity of a collider's point just before the step.
 Vec3 preStepVelocity(const Collider& c, Vec3 p) {
   const Rigidbody* rb = c.proxy().body;
@@ -78,6 +110,49 @@ void deliver(Collider& c, F&& f) {
 
 }  // namespace
 
+bool PhysicsWorld::Impl::movedSinceTest(const btCollisionObject* o) const {
+  if (retestAll || !o) return true;
+  if (o->getUserIndex() == kStandalone) return static_cast<ColliderProxy*>(o->getUserPointer())->movedTest == overlapTest;
+  if (o->getUserIndex() == kBody) return static_cast<BodyProxy*>(o->getUserPointer())->movedTest == overlapTest;
+  return true;
+}
+
+// The narrow test of one trigger against one object, from the trigger's side.
+void PhysicsWorld::Impl::testTriggerPair(Collider& trigger, const btCollisionObject* other) {
+  TriggerTest t;
+  t.w = this;
+  t.trigger = &trigger;
+  t.self = trigger.proxy().object.get();
+  t.out = &overlapsNext;
+  if (!t.needsCollision(const_cast<btCollisionObject*>(other)->getBroadphaseHandle())) return;
+  world.contactPairTest(const_cast<btCollisionObject*>(t.self), const_cast<btCollisionObject*>(other), t);
+}
+
+// A trigger that moved, against everything near it. Of two triggers, the one with the lower
+// serial tests the pair; when that one did not move, this one tests on its behalf.
+void PhysicsWorld::Impl::testTrigger(Collider& trigger) {
+  const btCollisionObject* self = trigger.proxy().object.get();
+  const uint32_t serial = trigger.proxy().serial;
+  eachNear(broadphase, self, [&](const btCollisionObject* o) {
+    if (o == self) return;
+    if (ColliderProxy* other = standaloneTrigger(o); other && other->serial < serial) {
+      if (!movedSinceTest(o)) testTriggerPair(*other->owner, self);
+      return;
+    }
+    testTriggerPair(trigger, o);
+  });
+}
+
+// Something solid that moved, against the triggers near it that did not (those that did test
+// it themselves).
+void PhysicsWorld::Impl::testAgainstTriggers(const btCollisionObject* mover) {
+  eachNear(broadphase, mover, [&](const btCollisionObject* o) {
+    if (ColliderProxy* t = standaloneTrigger(o); t && !movedSinceTest(o)) testTriggerPair(*t->owner, mover);
+  });
+}
+
+// Overlaps are tested again only where a member moved since the last test; a pair in which
+// nothing moved keeps its state, so parked scenery and sleeping bodies cost no narrow test.
 void PhysicsWorld::Impl::findOverlaps() {
   overlapsNext.clear();
   for (Collider* c : colliders) {
@@ -86,16 +161,34 @@ void PhysicsWorld::Impl::findOverlaps() {
   }
   // Bodies moved in the step: their boxes must be where they are now, not where they were.
   world.updateAabbs();
-  for (Collider* c : colliders) {
-    ColliderProxy& p = c->proxy();
-    if (!c->isTrigger || !p.objectInWorld) continue;
-    TriggerTest t;
-    t.w = this;
-    t.trigger = c;
-    t.self = p.object.get();
-    t.out = &overlapsNext;
-    world.contactTest(p.object.get(), t);
+  movedBodies.clear();
+  for (Rigidbody* rb : bodies) {
+    BodyProxy& bp = rb->proxy();
+    if (!bp.inWorld) continue;
+    if (const btTransform& t = bp.body->getWorldTransform(); !(t == bp.testedPose)) {
+      bp.testedPose = t;
+      markMoved(bp);
+    }
+    if (bp.movedTest == overlapTest) movedBodies.push_back(&bp);
   }
+  if (retestAll) {
+    for (Collider* c : colliders)
+      if (c->isTrigger && c->proxy().objectInWorld) testTrigger(*c);
+  } else {
+    for (const OverlapPair& pair : overlaps)
+      if (!movedSinceTest(objectOf(*pair.a)) && !movedSinceTest(objectOf(*pair.b))) overlapsNext.push_back(pair);
+    for (ColliderProxy* p : movedStandalone) {
+      if (!p->objectInWorld) continue;
+      if (p->owner->isTrigger)
+        testTrigger(*p->owner);
+      else
+        testAgainstTriggers(p->object.get());
+    }
+    for (BodyProxy* bp : movedBodies) testAgainstTriggers(bp->body.get());
+  }
+  retestAll = false;
+  movedStandalone.clear();
+  ++overlapTest;
   std::sort(overlapsNext.begin(), overlapsNext.end(), byKey);
   overlapsNext.erase(std::unique(overlapsNext.begin(), overlapsNext.end(),
                                  [](const OverlapPair& a, const OverlapPair& b) { return a.key == b.key; }),
@@ -117,8 +210,33 @@ void PhysicsWorld::Impl::findOverlaps() {
   overlaps.swap(overlapsNext);
 }
 
+// The gathered pair with `key`, made when new: an open-addressed table over `gather`, so that
+// gathering stays linear in the contact points.
+ContactGather& PhysicsWorld::Impl::gatherFor(uint64_t key, Collider* a, Collider* b) {
+  if (gatherSlots.size() < 2 * (gather.size() + 1)) {
+    gatherSlots.assign(std::max<size_t>(64, 4 * (gather.size() + 1)), -1);
+    for (size_t i = 0; i < gather.size(); ++i) {
+      size_t s = (gather[i].key * 0x9E3779B97F4A7C15ull >> 32) & (gatherSlots.size() - 1);
+      while (gatherSlots[s] >= 0) s = (s + 1) & (gatherSlots.size() - 1);
+      gatherSlots[s] = static_cast<int32_t>(i);
+    }
+  }
+  size_t s = (key * 0x9E3779B97F4A7C15ull >> 32) & (gatherSlots.size() - 1);
+  for (; gatherSlots[s] >= 0; s = (s + 1) & (gatherSlots.size() - 1))
+    if (gather[static_cast<size_t>(gatherSlots[s])].key == key) return gather[static_cast<size_t>(gatherSlots[s])];
+  gatherSlots[s] = static_cast<int32_t>(gather.size());
+  ContactGather& g = gather.emplace_back();
+  g.key = key;
+  g.a = a;
+  g.b = b;
+  g.forA = Collision{};
+  g.forB = Collision{};
+  return g;
+}
+
 void PhysicsWorld::Impl::findContacts() {
   gather.clear();
+  std::fill(gatherSlots.begin(), gatherSlots.end(), -1);
   const int n = dispatcher.getNumManifolds();
   for (int m = 0; m < n; ++m) {
     btPersistentManifold* man = dispatcher.getManifoldByIndexInternal(m);
@@ -130,19 +248,7 @@ void PhysicsWorld::Impl::findContacts() {
       Collider* a = colliderOf(o0, pt.m_index0);
       Collider* b = colliderOf(o1, pt.m_index1);
       if (!a || !b || a->isTrigger || b->isTrigger) continue;
-      const uint64_t key = pairKey(*a, *b);
-      ContactGather* g = nullptr;
-      for (auto& e : gather)
-        if (e.key == key) g = &e;
-      if (!g) {
-        gather.emplace_back();
-        g = &gather.back();
-        g->key = key;
-        g->a = a;
-        g->b = b;
-        g->forA = Collision{};
-        g->forB = Collision{};
-      }
+      ContactGather* g = &gatherFor(pairKey(*a, *b), a, b);
       const Vec3 onA = nmv(pt.getPositionWorldOnA()), onB = nmv(pt.getPositionWorldOnB());
       const Vec3 nB = nmv(pt.m_normalWorldOnB);  // from B toward A
       if (g->a == a) {
@@ -154,9 +260,11 @@ void PhysicsWorld::Impl::findContacts() {
       }
     }
   }
+  gatherOrder.resize(gather.size());
+  for (size_t k = 0; k < gather.size(); ++k) gatherOrder[k] = static_cast<uint32_t>(k);
+  std::sort(gatherOrder.begin(), gatherOrder.end(), [this](uint32_t x, uint32_t y) { return gather[x].key < gather[y].key; });
   contactsNext.clear();
-  for (auto& g : gather) contactsNext.push_back({g.key, g.a, g.b});
-  std::sort(contactsNext.begin(), contactsNext.end(), byKey);
+  for (uint32_t k : gatherOrder) contactsNext.push_back({gather[k].key, gather[k].a, gather[k].b});
   // A pair that parted a moment ago and touches again continues its collision: a body sliding
   // along a wall bounces off it and back many times a second, and each is not a new impact.
   // (Keys keep their colliders' serials, so this also holds across a disable and enable.)
@@ -166,7 +274,8 @@ void PhysicsWorld::Impl::findContacts() {
   for (const OverlapPair& old : contacts)
     if (!std::binary_search(contactsNext.begin(), contactsNext.end(), old, byKey)) parted.emplace_back(old.key, kRejoinSteps);
   size_t i = 0;
-  for (const OverlapPair& now : contactsNext) {
+  for (size_t k = 0; k < contactsNext.size(); ++k) {
+    const OverlapPair& now = contactsNext[k];
     while (i < contacts.size() && contacts[i].key < now.key) ++i;
     if (i < contacts.size() && contacts[i].key == now.key) continue;
     const auto rejoin = std::find_if(parted.begin(), parted.end(), [&now](const std::pair<uint64_t, int>& p) { return p.first == now.key; });
@@ -174,9 +283,7 @@ void PhysicsWorld::Impl::findContacts() {
       parted.erase(rejoin);
       continue;
     }
-    ContactGather* g = nullptr;
-    for (auto& e : gather)
-      if (e.key == now.key) g = &e;
+    ContactGather* g = &gather[gatherOrder[k]];
     // Where the two met: the mean of the contact points.
     Vec3 p(0);
     for (size_t k = 0; k < g->forA.contactCount; ++k) p += g->forA.points[k].point;

@@ -7,6 +7,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/object.h"
+#include "platform/physics/bullet_pool.h"
 #include "platform/physics/joints.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/physics/world_impl.h"
@@ -98,7 +99,15 @@ PhysicsWorld::Impl::~Impl() {
   for (WheelCollider* w : wheels) w->body_ = nullptr;
 }
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>(*this)) {}
+namespace {
+// Before the world's members: Bullet's allocations must go to the pool from the first.
+std::unique_ptr<PhysicsWorld::Impl> makeWorld(PhysicsWorld& owner) {
+  bulletpool::install();
+  return std::make_unique<PhysicsWorld::Impl>(owner);
+}
+}  // namespace
+
+PhysicsWorld::PhysicsWorld() : impl_(makeWorld(*this)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 PhysicsWorld& PhysicsWorld::of(Engine& engine) {
@@ -131,6 +140,7 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
     impl_->layerMask[a] &= ~(1u << b);
     impl_->layerMask[b] &= ~(1u << a);
   }
+  impl_->retestAll = true;  // pairs that nothing moves in may now pass, or no longer
 }
 bool PhysicsWorld::layersCollide(int a, int b) const {
   return (impl_->layerMask[clampLayer(a)] >> clampLayer(b)) & 1u;
@@ -172,6 +182,7 @@ void PhysicsWorld::remove(Collider& c) {
   if (p.world != this) return;
   Impl& w = *impl_;
   w.dropPairsOf(c);
+  std::erase(w.movedStandalone, &p);
   if (p.objectInWorld) w.world.removeCollisionObject(p.object.get());
   p.objectInWorld = false;
   if (p.body && p.builtOnBody) {
@@ -358,7 +369,16 @@ void PhysicsWorld::Impl::placeStandalone(ColliderProxy& p, bool force) {
   const Vec3 at = o.transformPoint(p.builtCenter);
   p.object->setWorldTransform(bt(at, rot));
   if (p.objectInWorld) world.updateSingleAabb(p.object.get());
+  markMoved(p);
 }
+
+void PhysicsWorld::Impl::markMoved(ColliderProxy& p) {
+  if (p.movedTest == overlapTest) return;
+  p.movedTest = overlapTest;
+  movedStandalone.push_back(&p);
+}
+
+void PhysicsWorld::Impl::markMoved(BodyProxy& bp) { bp.movedTest = overlapTest; }
 
 void PhysicsWorld::Impl::removeBodyFromWorld(BodyProxy& bp) {
   if (!bp.inWorld) return;
@@ -389,6 +409,7 @@ void PhysicsWorld::Impl::addBodyToWorld(BodyProxy& bp) {
                      kin ? kGroupDynamic : (kGroupDynamic | kGroupStatic | kGroupKinematic));
   if (!bp.gravity) bp.body->setGravity(btVector3(0, 0, 0));
   bp.inWorld = true;
+  markMoved(bp);
   jointsDirty = true;
 }
 
@@ -585,6 +606,7 @@ void PhysicsWorld::Impl::syncBodyPose(Rigidbody& rb) {
     p.childRot = cr;
     bp.compound->updateChildTransform(p.childIndex, bt(cp - bp.com, cr), true);
     b.activate(true);
+    markMoved(bp);
   }
   bp.preV = nmv(b.getLinearVelocity());
   bp.preW = nmv(b.getAngularVelocity());
@@ -596,6 +618,14 @@ void PhysicsWorld::Impl::syncPoses() {
     if (rb->proxy().inWorld) syncBodyPose(*rb);
   for (Collider* c : colliders) {
     ColliderProxy& p = c->proxy();
+    // A collider put on another layer may meet triggers it did not (or no longer) meet.
+    if (const int layer = c->gameObject().layer(); layer != p.seenLayer) {
+      p.seenLayer = layer;
+      if (p.object)
+        markMoved(p);
+      else if (p.body)
+        markMoved(p.body->proxy());
+    }
     if (p.object) placeStandalone(p, false);
   }
 }

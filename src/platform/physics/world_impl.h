@@ -52,6 +52,10 @@ struct ColliderProxy {
   Vec3 childPos{0};  // pose in the body object's frame (compound children)
   Quat childRot{1, 0, 0, 0};
   bool warned = false;
+  // Trigger bookkeeping: the overlap test in which the standalone object last counted as moved
+  // (placed, rebuilt or on another layer), and the layer seen then.
+  uint64_t movedTest = 0;
+  int seenLayer = -1;
 };
 
 struct BodyProxy {
@@ -78,6 +82,10 @@ struct BodyProxy {
   // Before the step, for the relative velocity of new contacts.
   Vec3 preV{0}, preW{0}, preCom{0};
   bool touching = false;
+  // Trigger bookkeeping: the overlap test in which the body last counted as moved, and its pose
+  // at the last test.
+  uint64_t movedTest = 0;
+  btTransform testedPose = btTransform::getIdentity();
 };
 
 struct OverlapPair {
@@ -126,6 +134,14 @@ struct PhysicsWorld::Impl {
   // continues the same collision, so a car scraping along a wall is one contact.
   std::vector<std::pair<uint64_t, int>> parted;
   std::vector<ContactGather> gather;
+  std::vector<int32_t> gatherSlots;    // open-addressed index of gather by pair key
+  std::vector<uint32_t> gatherOrder;   // gather, in key order
+  // Overlap tests: the number of the coming one; what moved since the last (standalone objects
+  // and bodies); every pair tested again on the coming one (layer rules changed).
+  uint64_t overlapTest = 1;
+  std::vector<ColliderProxy*> movedStandalone;
+  std::vector<BodyProxy*> movedBodies;
+  bool retestAll = true;
   std::vector<PendingEvent> events;
   std::vector<Collision> collisionRecords;
   int triggerCount = 0;
@@ -146,9 +162,16 @@ struct PhysicsWorld::Impl {
   void trapezoidFreeBodies(float dt);
   void syncJoints();
   void dropPairsOf(Collider& c);
+  void markMoved(ColliderProxy& p);
+  void markMoved(BodyProxy& bp);
   // events.cpp
   void findOverlaps();
+  bool movedSinceTest(const btCollisionObject* o) const;
+  void testTriggerPair(Collider& trigger, const btCollisionObject* other);
+  void testAgainstTriggers(const btCollisionObject* mover);
+  void testTrigger(Collider& trigger);
   void findContacts();
+  ContactGather& gatherFor(uint64_t key, Collider* a, Collider* b);
   void dispatch();
   // wheels.cpp
   void stepWheels(float dt);

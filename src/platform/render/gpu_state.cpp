@@ -1,5 +1,6 @@
 #include "platform/render/gpu_state.h"
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/render/gl.h"
@@ -86,6 +87,21 @@ void GpuState::usePass(const ShaderPass& pass, bool mirrored) {
   }
 }
 
+Vec3 renderOrigin(Vec3 eye) {
+  constexpr float kCell = 1024;
+  return glm::round(eye / kCell) * kCell;
+}
+
+namespace {
+
+// m x translate(origin), worked out in double: the large terms cancel without losing the small.
+Mat4 rebased(const Mat4& m, Vec3 origin) {
+  if (origin == Vec3(0)) return m;
+  return Mat4(glm::dmat4(m) * glm::translate(glm::dmat4(1), glm::dvec3(origin)));
+}
+
+}  // namespace
+
 void GpuState::setView(const ShaderPass& p, const ViewUniforms& v) {
   auto m4 = [&](Builtin b, const Mat4& m) {
     if (at(p, b) >= 0) glUniformMatrix4fv(at(p, b), 1, GL_FALSE, glm::value_ptr(m));
@@ -96,10 +112,10 @@ void GpuState::setView(const ShaderPass& p, const ViewUniforms& v) {
   auto v4 = [&](Builtin b, const Vec4& x) {
     if (at(p, b) >= 0) glUniform4f(at(p, b), x.x, x.y, x.z, x.w);
   };
-  m4(Builtin::View, v.view);
+  m4(Builtin::View, rebased(v.view, v.origin));
   m4(Builtin::Proj, v.proj);
-  m4(Builtin::ViewProj, v.viewProj);
-  v3(Builtin::CameraPos, v.cameraPos);
+  m4(Builtin::ViewProj, rebased(v.viewProj, v.origin));
+  v3(Builtin::CameraPos, v.cameraPos - v.origin);
   if (at(p, Builtin::Time) >= 0) glUniform1f(at(p, Builtin::Time), v.time);
   v3(Builtin::SunDir, v.sunDir);
   v3(Builtin::SunColor, v.sunColor);
@@ -107,7 +123,7 @@ void GpuState::setView(const ShaderPass& p, const ViewUniforms& v) {
   v3(Builtin::AmbientGround, v.ambientGround);
   v4(Builtin::FogColor, v.fogColor);
   v4(Builtin::FogParams, v.fogParams);
-  m4(Builtin::ShadowMatrix, v.shadowMatrix);
+  m4(Builtin::ShadowMatrix, rebased(v.shadowMatrix, v.origin));
   v4(Builtin::ShadowParams, v.shadowParams);
   v4(Builtin::ScreenParams, v.screen);
   v3(Builtin::SkyTop, v.skyTop);
@@ -121,7 +137,11 @@ void GpuState::setView(const ShaderPass& p, const ViewUniforms& v) {
 }
 
 void GpuState::setModel(const ShaderPass& p, const ViewUniforms& v, const Mat4& model, bool receiveShadows) {
-  if (at(p, Builtin::Model) >= 0) glUniformMatrix4fv(at(p, Builtin::Model), 1, GL_FALSE, glm::value_ptr(model));
+  if (at(p, Builtin::Model) >= 0) {
+    Mat4 m = model;
+    m[3] -= Vec4(v.origin, 0);
+    glUniformMatrix4fv(at(p, Builtin::Model), 1, GL_FALSE, glm::value_ptr(m));
+  }
   if (at(p, Builtin::MVP) >= 0) {
     const Mat4 mvp = v.viewProj * model;
     glUniformMatrix4fv(at(p, Builtin::MVP), 1, GL_FALSE, glm::value_ptr(mvp));

@@ -24,7 +24,15 @@ struct ViewUniforms {
   Vec4 screen{1, 1, 1, 1};           // target width, height, 1/width, 1/height
   Vec3 skyTop{0.2f, 0.4f, 0.8f}, skyHorizon{0.7f, 0.8f, 0.9f}, skyGround{0.35f};
   float sunSize = 0.04f;
+  // The world point the shaders see as their origin. Everything above stays in world space; the
+  // uniforms are rebased on upload, so that a camera hundreds of kilometres down the road works
+  // with small numbers on the GPU (a float there holds 3 cm steps at 300 km). 0 near the start.
+  Vec3 origin{0};
 };
+
+// The origin for a camera at `eye`: whole kilometres (1024 m), so that nothing moves for the
+// shaders while the camera stays within one, and the start of the road renders as before.
+Vec3 renderOrigin(Vec3 eye);
 
 class GpuState {
  public:

@@ -172,8 +172,11 @@ void RenderSystem::render() {
 
   auto& reg = RenderRegistry::get();
   cameraOrder_.assign(reg.cameras.begin(), reg.cameras.end());
-  std::stable_sort(cameraOrder_.begin(), cameraOrder_.end(),
-                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  // By depth, equal depths in registration order: an insertion sort, which (unlike stable_sort's
+  // buffer) allocates nothing, over the few cameras there are.
+  for (size_t i = 1; i < cameraOrder_.size(); ++i)
+    for (size_t j = i; j > 0 && cameraOrder_[j]->depth < cameraOrder_[j - 1]->depth; --j)
+      std::swap(cameraOrder_[j], cameraOrder_[j - 1]);
   for (size_t i = 0; i < cameraOrder_.size(); ++i) {
     Camera* c = cameraOrder_[i];
     // A camera disabled by an earlier camera's hooks this frame is skipped.

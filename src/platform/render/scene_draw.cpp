@@ -79,6 +79,7 @@ void RenderSystem::setupView(Camera& camera, const Mat4& view, const Mat4& proj,
   view_.proj = proj;
   view_.viewProj = proj * view;
   view_.cameraPos = camera.gameObject().position();
+  view_.origin = renderOrigin(view_.cameraPos);
   view_.time = Engine::hasCurrent() ? static_cast<float>(engine().clock().time()) : 0.0f;
   if (Light* sun = Light::sun()) {
     view_.sunDir = -glm::normalize(sun->direction());

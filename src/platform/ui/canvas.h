@@ -4,6 +4,8 @@
 // reference resolution keeps its proportions on every screen. Canvases draw in ascending
 // `sortOrder`, equal orders in hierarchy order; a canvas below another canvas is an ordinary
 // element of its parent's tree.
+#include <vector>
+
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 
@@ -19,6 +21,12 @@ class Canvas : public Component {
 
   // Canvas units to pixels for a screen of this size.
   float scaleFor(Vec2 screen) const;
+
+  // Every canvas between its enable and disable steps, of every engine, in no set order: the UI
+  // finds its canvases here instead of walking the scene. Main thread.
+  static const std::vector<Canvas*>& live();
+  void onEnable() override;
+  void onDisable() override;
 };
 
 }  // namespace nm::ui

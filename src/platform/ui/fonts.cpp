@@ -2,7 +2,8 @@
 
 #include <imgui.h>
 
-#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -30,14 +31,18 @@ Fonts& fonts() {
     // Keep within the 2048 px texture that every ES 3.0 device supports.
     a.TexDesiredWidth = 2048;
     a.Flags |= ImFontAtlasFlags_NoMouseCursors;
-    if (std::filesystem::exists(kFontFile)) {
+    // The file is read once and lent to every size; it goes once the glyphs are baked.
+    std::vector<char> ttf;
+    if (std::ifstream in(kFontFile, std::ios::binary); in) ttf.assign(std::istreambuf_iterator<char>(in), {});
+    if (!ttf.empty()) {
       for (float s : kSizes) {
         ImFontConfig c;
         // Horizontal oversampling sharpens the small sizes; big glyphs have pixels enough.
         c.OversampleH = s <= 30 ? 2 : 1;
         c.OversampleV = 1;
         c.PixelSnapH = false;
-        ImFont* f = a.AddFontFromFileTTF(kFontFile, s, &c, kLatin1);
+        c.FontDataOwnedByAtlas = false;
+        ImFont* f = a.AddFontFromMemoryTTF(ttf.data(), static_cast<int>(ttf.size()), s, &c, kLatin1);
         if (!f) break;
         fs->bakes.push_back(f);
         fs->sizes.push_back(s);
@@ -50,6 +55,7 @@ Fonts& fonts() {
       fs->sizes.push_back(13);
     }
     a.Build();
+    a.ClearInputData();  // the glyphs are baked: the font's bytes are not needed again
     return fs;
   }();
   return *f;

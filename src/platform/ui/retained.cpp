@@ -44,41 +44,84 @@ void samplePointers(const Input& in, std::vector<PointerSample>& out) {
   }
 }
 
+void RetainedUi::rebuild(const Engine& engine) {
+  builtVersion_ = structureVersion();
+  builtFor_ = &engine;
+  nodes_.clear();
+  trees_.clear();
+  for (Canvas* c : Canvas::live()) {
+    GameObject& o = c->gameObject();
+    if (o.engine() != &engine || o.destroyed() || !o.activeInHierarchy() || enabledOn<Canvas>(o) != c) continue;
+    bool nested = false;  // laid out with its parent canvas
+    for (GameObject* p = o.parent(); p && !nested; p = p->parent()) nested = p->getComponent<Canvas>() != nullptr;
+    if (nested) continue;
+    Tree& t = trees_.emplace_back();
+    t.canvas = c;
+    // The path, leaf first, then turned round.
+    int depth = 0;
+    const GameObject* at = &o;
+    for (; at->parent() && depth < Tree::kMaxDepth - 1; at = at->parent()) {
+      const GameObject* up = at->parent();
+      uint32_t index = 0;
+      while (index < up->childCount() && up->child(index) != at) ++index;
+      t.path[depth++] = index;
+    }
+    while (at->parent()) at = at->parent();  // deeper than the path holds: order by the root
+    uint32_t root = 0;
+    while (root < engine.rootCount() && engine.rootObject(root) != at) ++root;
+    t.path[depth++] = root;
+    std::reverse(t.path, t.path + depth);
+    t.depth = depth;
+  }
+  // Hierarchy order: roots in order, each depth-first with the parent before its children.
+  std::sort(trees_.begin(), trees_.end(), [](const Tree& a, const Tree& b) {
+    return std::lexicographical_compare(a.path, a.path + a.depth, b.path, b.path + b.depth);
+  });
+  for (size_t i = 0; i < trees_.size(); ++i) trees_[i].seq = i;
+  for (Tree& t : trees_) {
+    t.first = nodes_.size();
+    GameObject& root = t.canvas->gameObject();
+    nodes_.push_back({&root, -1, root.getComponent<UiRect>(), enabledOn<Image>(root), enabledOn<Text>(root),
+                      enabledOn<Button>(root), Rect{}});
+    for (size_t i = 0; i < root.childCount(); ++i) addNodes(*root.child(i), static_cast<int>(t.first));
+    t.count = nodes_.size() - t.first;
+  }
+}
+
+void RetainedUi::addNodes(GameObject& o, int parent) {
+  if (!o.activeInHierarchy() || o.destroyed()) return;
+  const int self = static_cast<int>(nodes_.size());
+  nodes_.push_back({&o, parent, o.getComponent<UiRect>(), enabledOn<Image>(o), enabledOn<Text>(o), enabledOn<Button>(o),
+                    Rect{}});
+  for (size_t i = 0; i < o.childCount(); ++i) addNodes(*o.child(i), self);
+}
+
 void RetainedUi::layout(const Engine& engine, Vec2 screen) {
-  elements_.clear();
-  canvases_.clear();
-  engine.visitActive([this](GameObject& o) {
-    Canvas* c = enabledOn<Canvas>(o);
-    if (!c) return;
-    for (GameObject* p = o.parent(); p; p = p->parent())
-      if (p->getComponent<Canvas>()) return;  // nested: laid out with its parent
-    canvases_.emplace_back(c, canvases_.size());
-  });
+  if (builtVersion_ != structureVersion() || builtFor_ != &engine) rebuild(engine);
   // By sort order, then hierarchy order (std::sort: stable_sort would allocate every frame).
-  std::sort(canvases_.begin(), canvases_.end(), [](const auto& a, const auto& b) {
-    return a.first->sortOrder != b.first->sortOrder ? a.first->sortOrder < b.first->sortOrder : a.second < b.second;
+  std::sort(trees_.begin(), trees_.end(), [](const Tree& a, const Tree& b) {
+    return a.canvas->sortOrder != b.canvas->sortOrder ? a.canvas->sortOrder < b.canvas->sortOrder : a.seq < b.seq;
   });
-  for (auto& [canvas, seq] : canvases_) {
-    const float scale = canvas->scaleFor(screen);
-    GameObject& root = canvas->gameObject();
+  elements_.clear();
+  for (const Tree& t : trees_) {
+    const float scale = t.canvas->scaleFor(screen);
     const Rect full{0, 0, screen.x, screen.y};
-    elements_.push_back({&root, full, scale, enabledOn<Image>(root), enabledOn<Text>(root), enabledOn<Button>(root)});
-    if (UiRect* r = root.getComponent<UiRect>()) r->screenRect_ = full;
-    for (size_t i = 0; i < root.childCount(); ++i) addTree(*root.child(i), full, scale);
+    for (size_t k = t.first; k < t.first + t.count; ++k) {
+      Node& n = nodes_[k];
+      if (n.parent < 0) {
+        n.rect = full;
+      } else {
+        const Rect& parent = nodes_[static_cast<size_t>(n.parent)].rect;
+        n.rect = n.uiRect ? placeRect(parent, n.uiRect->anchorMin, n.uiRect->anchorMax, n.uiRect->pivot,
+                                      n.uiRect->anchoredPosition * scale, n.uiRect->sizeDelta * scale)
+                          : parent;
+      }
+      if (n.uiRect) n.uiRect->screenRect_ = n.rect;
+      elements_.push_back({n.object, n.rect, scale, n.image, n.text, n.button});
+    }
   }
   for (Element& e : elements_)
     if (e.image) e.image->fillAmount = clamp01(e.image->fillAmount);
-}
-
-void RetainedUi::addTree(GameObject& o, const Rect& parent, float scale) {
-  if (!o.activeInHierarchy() || o.destroyed()) return;
-  Rect rect = parent;
-  if (UiRect* r = o.getComponent<UiRect>()) {
-    rect = placeRect(parent, r->anchorMin, r->anchorMax, r->pivot, r->anchoredPosition * scale, r->sizeDelta * scale);
-    r->screenRect_ = rect;
-  }
-  elements_.push_back({&o, rect, scale, enabledOn<Image>(o), enabledOn<Text>(o), enabledOn<Button>(o)});
-  for (size_t i = 0; i < o.childCount(); ++i) addTree(*o.child(i), rect, scale);
 }
 
 const RetainedUi::Element* RetainedUi::elementOf(const GameObject& o) const {
@@ -122,6 +165,16 @@ void RetainedUi::updateStates(const std::vector<PointerSample>& pointers, bool m
     anyHeld = anyHeld || p.held;
     if (p.id == -1 && mousePresent) hover = hitButton(p.position);
   }
+  // A button is pressed while a held pointer that pressed it is still over it: one hit test per
+  // held pointer, not one per button.
+  pressedNow_.clear();
+  for (const PointerSample& p : pointers) {
+    if (!p.held) continue;
+    for (const Press& q : presses_) {
+      Button* pressed = q.id == p.id ? q.button.get() : nullptr;
+      if (pressed && hitButton(p.position) == pressed) pressedNow_.push_back(pressed);
+    }
+  }
   for (Element& e : elements_) {
     Button* b = e.button;
     if (!b) continue;
@@ -129,11 +182,7 @@ void RetainedUi::updateStates(const std::vector<PointerSample>& pointers, bool m
     if (!b->clickable()) {
       s = ButtonState::Disabled;
     } else {
-      for (const PointerSample& p : pointers) {
-        if (!p.held) continue;
-        for (const Press& q : presses_)
-          if (q.id == p.id && q.button.get() == b && hitButton(p.position) == b) s = ButtonState::Pressed;
-      }
+      if (std::find(pressedNow_.begin(), pressedNow_.end(), b) != pressedNow_.end()) s = ButtonState::Pressed;
       if (s == ButtonState::Normal && hover == b && !anyHeld) s = ButtonState::Hover;
     }
     b->state_ = s;

@@ -22,6 +22,7 @@ namespace nm::ui {
 class Canvas;
 class Image;
 class Text;
+class UiRect;
 
 // One pointer's part in a frame: the mouse's left button (id -1) or a touch.
 struct PointerSample {
@@ -47,7 +48,8 @@ class RetainedUi {
   };
 
   // Lays out every active, enabled root canvas of the engine's scene for a screen of `screen`
-  // pixels; also clamps image fill amounts.
+  // pixels; also clamps image fill amounts. The canvases and their widgets are found again only
+  // when the scene's structure has changed (structureVersion()); otherwise only rects are placed.
   void layout(const Engine& engine, Vec2 screen);
   const std::vector<Element>& elements() const { return elements_; }
   // The element of an object as of the last layout, or nullptr (inactive, not on a canvas).
@@ -72,11 +74,36 @@ class RetainedUi {
     int64_t id;
     Ref<Button> button;
   };
-  void addTree(GameObject& o, const Rect& parent, float scale);
+  // A widget found under a canvas: its object, its parent's index in nodes_ (-1 for the canvas's
+  // own object) and its enabled components.
+  struct Node {
+    GameObject* object;
+    int parent;
+    UiRect* uiRect;
+    Image* image;
+    Text* text;
+    Button* button;
+    Rect rect;  // as last placed
+  };
+  struct Tree {
+    Canvas* canvas;
+    size_t seq;  // hierarchy order
+    size_t first, count;  // in nodes_
+    // Where the canvas stands in the hierarchy: its root's index, then child indices down to it.
+    static constexpr int kMaxDepth = 24;
+    uint32_t path[kMaxDepth];
+    int depth;
+  };
+  void rebuild(const Engine& engine);
+  void addNodes(GameObject& o, int parent);
 
   std::vector<Element> elements_;
   std::vector<Press> presses_;
-  std::vector<std::pair<Canvas*, size_t>> canvases_;
+  std::vector<Node> nodes_;
+  std::vector<Tree> trees_;
+  uint64_t builtVersion_ = 0;
+  const Engine* builtFor_ = nullptr;
+  std::vector<Button*> pressedNow_;
   std::vector<FillVertex> scratch_;
 };
 

@@ -11,9 +11,10 @@
 namespace nm {
 namespace {
 
-std::shared_ptr<AudioClip> generated(const std::string& path) {
+// Sounds are PCM, music is Ogg Vorbis.
+std::shared_ptr<AudioClip> generated(const std::string& path, const char* extension = ".wav") {
   std::string error;
-  auto clip = loadAudioClip(std::string(NEARMISS_GENERATED_CONTENT) + "/" + path + ".wav", error);
+  auto clip = loadAudioClip(std::string(NEARMISS_GENERATED_CONTENT) + "/" + path + extension, error);
   EXPECT_TRUE(clip) << error;
   return clip;
 }
@@ -80,7 +81,7 @@ TEST(GeneratedContent, LoopsRunOnFromTheirEndIntoTheirStart) {
 TEST(GeneratedContent, MusicTracksAreStereoAndBetweenOneAndTwoMinutes) {
   for (const char* name : {"nightDrive", "redline", "sunsetCruise"}) {
     SCOPED_TRACE(name);
-    auto clip = generated(std::string("Music/") + name);
+    auto clip = generated(std::string("Music/") + name, ".ogg");
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->channels(), 2);
     EXPECT_EQ(clip->sampleRate(), 44100);

@@ -7,6 +7,7 @@
 #include "platform/ui/fill.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/retained.h"
 #include "platform/ui/ui_rect.h"
 #include "ui_world.h"
 
@@ -87,6 +88,81 @@ TEST(UiLayout, SceneButtonsFollowTheCanvasAtEachScreenSize) {
                {panel.x + 20 * s, panel.y + 16 * s, 280 * s, 52 * s});
     expectRect(*w.ui->screenRectOf(*w.engine.findPath("Canvas/Background")), {0, 0, float(c.w), float(c.h)});
   }
+}
+
+// The layout keeps its list of canvases and widgets between frames: every kind of change to the
+// scene must still show in the next frame's elements.
+TEST(UiLayout, KeptWidgetListFollowsEveryChangeToTheScene) {
+  test::UiWorld w(800, 480);
+  ASSERT_TRUE(w.load("menu"));
+  w.frame();
+  GameObject* start = w.engine.findPath("Canvas/MainMenu/StartButton");
+  GameObject* menu = w.engine.findPath("Canvas/MainMenu");
+  ui::RetainedUi& r = w.ui->retained();
+  auto indexOf = [&](const GameObject* o) {
+    const auto& e = r.elements();
+    for (size_t i = 0; i < e.size(); ++i)
+      if (e[i].object == o) return static_cast<int>(i);
+    return -1;
+  };
+  ASSERT_TRUE(r.elementOf(*start));
+  ASSERT_TRUE(r.elementOf(*start)->image);
+  const Rect before = *w.ui->screenRectOf(*start);
+
+  start->setActive(false);
+  w.frame();
+  EXPECT_FALSE(r.elementOf(*start)) << "switched off";
+  start->setActive(true);
+  w.frame();
+  EXPECT_TRUE(r.elementOf(*start)) << "switched on again";
+
+  start->getComponent<ui::Image>()->setEnabled(false);
+  w.frame();
+  EXPECT_FALSE(r.elementOf(*start)->image) << "image disabled";
+  start->getComponent<ui::Image>()->setEnabled(true);
+  w.frame();
+  EXPECT_TRUE(r.elementOf(*start)->image) << "image enabled again";
+
+  start->getComponent<ui::UiRect>()->anchoredPosition += Vec2(0, 30);
+  w.frame();
+  EXPECT_NEAR(w.ui->screenRectOf(*start)->y, before.y + 30, 1e-3f) << "moved by its fields alone";
+
+  GameObject* added = w.engine.createObject("Added", menu);
+  auto& ar = added->addComponent<ui::UiRect>();
+  ar.anchorMin = ar.anchorMax = {0, 0};
+  ar.pivot = {0, 0};
+  ar.sizeDelta = {10, 10};
+  w.frame();
+  ASSERT_TRUE(r.elementOf(*added)) << "made at run time";
+  EXPECT_NEAR(w.ui->screenRectOf(*added)->x, w.ui->screenRectOf(*menu)->x, 1e-3f);
+
+  added->setParent(w.engine.findPath("Canvas"));
+  w.frame();
+  EXPECT_NEAR(w.ui->screenRectOf(*added)->x, 0, 1e-3f) << "placed in its new parent";
+
+  w.engine.destroy(added);
+  w.frame(2);
+  EXPECT_EQ(indexOf(added), -1) << "destroyed";
+
+  // A second canvas drawn over the first, then under it once its order changes.
+  GameObject* top = w.engine.createObject("TopCanvas");
+  auto& topCanvas = top->addComponent<ui::Canvas>();
+  topCanvas.sortOrder = 5;
+  w.frame();
+  EXPECT_GT(indexOf(top), indexOf(start));
+  topCanvas.sortOrder = -5;
+  w.frame();
+  EXPECT_LT(indexOf(top), indexOf(start));
+  // Equal orders: hierarchy order, the later root last.
+  topCanvas.sortOrder = 0;
+  w.frame();
+  EXPECT_GT(indexOf(top), indexOf(start));
+  // A canvas inside another is an element of its tree, in place.
+  GameObject* inner = w.engine.createObject("Inner", menu);
+  inner->addComponent<ui::Canvas>().sortOrder = 100;
+  w.frame();
+  EXPECT_GT(indexOf(inner), indexOf(start));
+  EXPECT_LT(indexOf(inner), indexOf(top));
 }
 
 // Fill of a 100 x 100 square, checked by covered area and by where the cover lies.

@@ -1,0 +1,155 @@
+// Overlaps are tested again only where something moved: these cases move one party at a time
+// (or change only what may meet what) and check that the other party's state follows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "physics_scene.h"
+
+namespace nm::test {
+namespace {
+
+struct OneMoverCase {
+  const char* name;
+  std::function<void(PhysicsScene&, GameObject*& a, GameObject*& b)> build;
+  std::function<void(PhysicsScene&, GameObject* a, GameObject* b, int step)> move;
+  int steps;
+  int enters, exits;
+};
+
+TEST(TriggerBookkeeping, OnlyOnePartyMovesYetBothSeeEnterAndExit) {
+  const OneMoverCase cases[] = {
+      {"a static collider moved by its pose through a trigger that stays",
+       [](PhysicsScene& s, GameObject*& a, GameObject*& b) {
+         a = s.trigger("A", {0, 0, 0}, Vec3(1));
+         b = s.staticBox("B", {0, 0, -4}, Vec3(1));
+       },
+       [](PhysicsScene&, GameObject*, GameObject* b, int step) { b->setPosition({0, 0, -4 + step * 0.1f}); },
+       80, 1, 1},
+      {"the later of two triggers moved through the earlier one",
+       [](PhysicsScene& s, GameObject*& a, GameObject*& b) {
+         a = s.trigger("A", {0, 0, 0}, Vec3(1));
+         b = s.trigger("B", {0, 0, -4}, Vec3(1));
+       },
+       [](PhysicsScene&, GameObject*, GameObject* b, int step) { b->setPosition({0, 0, -4 + step * 0.1f}); },
+       80, 1, 1},
+      {"a trigger moved away from a body asleep inside it, and back",
+       [](PhysicsScene& s, GameObject*& a, GameObject*& b) {
+         s.staticBox("Floor", {0, -0.5f, 0}, {20, 1, 20});
+         a = s.trigger("A", {0, 1.0f, 0}, {3, 1.8f, 3});  // clear of the floor
+         b = &s.bodyBox("B", {0, 0.5f, 0}, Vec3(1), 1)->gameObject();
+       },
+       [](PhysicsScene&, GameObject* a, GameObject* b, int step) {
+         if (step == 150) {
+           EXPECT_TRUE(b->getComponent<Rigidbody>()->isSleeping());
+           a->setPosition({8, 1.0f, 0});
+         }
+         if (step == 160) a->setPosition({0, 1.0f, 0});
+       },
+       170, 2, 1},
+  };
+  for (const OneMoverCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysicsScene s;
+    GameObject *a = nullptr, *b = nullptr;
+    c.build(s, a, b);
+    auto& logA = a->addComponent<EventLog>();
+    auto& logB = b->addComponent<EventLog>();
+    for (int i = 0; i < c.steps; ++i) {
+      c.move(s, a, b, i);
+      s.step();
+    }
+    EXPECT_EQ(logA.count("enter"), c.enters);
+    EXPECT_EQ(logA.count("exit"), c.exits);
+    EXPECT_EQ(logB.count("enter"), c.enters);
+    EXPECT_EQ(logB.count("exit"), c.exits);
+  }
+}
+
+TEST(TriggerBookkeeping, ChangedLayerRulesEndAndRestartOverlapsWhereNothingMoves) {
+  PhysicsScene s;
+  GameObject* zone = s.trigger("Zone", {0, 0, 0}, {4, 4, 4});
+  auto& log = zone->addComponent<EventLog>();
+  GameObject* visitor = s.staticBox("Visitor", {0, 0, 0}, Vec3(1));
+  s.step(3);
+  ASSERT_EQ(log.count("enter"), 1);
+  s.world.setLayerCollision(0, 0, false);  // the rule between the two layers
+  s.step(3);
+  EXPECT_EQ(log.count("exit"), 1);
+  s.world.setLayerCollision(0, 0, true);
+  s.step(3);
+  EXPECT_EQ(log.count("enter"), 2);
+  s.world.setLayerCollision(0, 7, false);
+  visitor->setLayer(7);  // the object's own layer
+  s.step(3);
+  EXPECT_EQ(log.count("exit"), 2);
+  visitor->setLayer(0);
+  s.step(3);
+  EXPECT_EQ(log.count("enter"), 3);
+}
+
+// A busy scene of every kind of mover, run once with the bookkeeping and once testing every pair
+// on every step (a layer rule set on each step makes the world test everything again): the two
+// event logs must be the same, step by step.
+std::vector<std::string> busyRun(bool retestEverything) {
+  PhysicsScene s;
+  std::vector<std::string> log;
+  struct Logger : Component {
+    std::vector<std::string>* out;
+    const int* step;
+    void onTriggerEnter(Collider& o) override { add("enter", o); }
+    void onTriggerExit(Collider& o) override { add("exit", o); }
+    void add(const char* kind, Collider& o) {
+      out->push_back(std::to_string(*step) + " " + gameObject().name() + " " + kind + " " + o.gameObject().name());
+    }
+  };
+  int step = 0;
+  auto logged = [&](GameObject* o) {
+    auto& l = o->addComponent<Logger>();
+    l.out = &log;
+    l.step = &step;
+    return o;
+  };
+  s.staticBox("Floor", {0, -0.5f, 0}, {40, 1, 40});
+  logged(s.trigger("ZoneA", {-4, 1, 0}, {4, 3, 4}));
+  logged(s.trigger("ZoneB", {4, 1, 0}, {4, 3, 4}));
+  GameObject* slider = logged(s.trigger("Slider", {0, 1, -6}, {2, 2, 2}));
+  GameObject* sweeper = logged(s.trigger("Sweeper", {0, 1, 6}, {2, 2, 2}));
+  sweeper->addComponent<Rigidbody>().isKinematic = true;
+  GameObject* crate = logged(s.staticBox("Crate", {10, 1, 10}, Vec3(1)));
+  std::vector<Rigidbody*> bodies;
+  for (int i = 0; i < 10; ++i) {
+    const float x = -7.0f + 1.6f * static_cast<float>(i);
+    Rigidbody* rb = i % 2 ? s.bodySphere("Ball" + std::to_string(i), {x, 2.0f + 0.3f * i, 0.5f * (i % 3)}, 0.4f, 1)
+                          : s.bodyBox("Box" + std::to_string(i), {x, 2.0f + 0.3f * i, -0.5f * (i % 3)}, Vec3(0.8f), 1);
+    logged(&rb->gameObject());
+    bodies.push_back(rb);
+  }
+  for (step = 0; step < 400; ++step) {
+    if (retestEverything) s.world.setLayerCollision(31, 31, true);
+    const float t = static_cast<float>(step) * 0.02f;
+    sweeper->setPosition({6 * std::sin(t * 0.9f), 1, 6 * std::cos(t * 0.9f)});
+    if (step % 60 == 30) slider->setPosition({step % 120 == 30 ? -4.0f : 4.0f, 1, 0});
+    if (step % 60 == 0) slider->setPosition({0, 1, -6});
+    if (step == 150) crate->setPosition({4, 1, 0});
+    if (step == 250) crate->setPosition({10, 1, 10});
+    if (step == 200) bodies[3]->setVelocity({0, 6, 3});
+    if (step == 300) bodies[6]->gameObject().setLayer(5);
+    if (step == 320) s.world.setLayerCollision(0, 5, false);
+    s.step();
+  }
+  return log;
+}
+
+TEST(TriggerBookkeeping, SameEventsAsTestingEveryPairEveryStep) {
+  const std::vector<std::string> kept = busyRun(false);
+  const std::vector<std::string> full = busyRun(true);
+  EXPECT_GT(kept.size(), 40u);  // the scene is busy enough to tell
+  EXPECT_EQ(kept, full);
+}
+
+}  // namespace
+}  // namespace nm::test
