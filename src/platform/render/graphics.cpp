@@ -8,6 +8,7 @@
 #include "platform/render/gl.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
+#include "platform/render/render_recorder.h"
 #include "platform/render/render_system.h"
 
 namespace nm {
@@ -82,17 +83,29 @@ void drawQuadWith(RenderSystem& rs, Material& m, const ShaderPass& pass, const M
   g.invalidate();
 }
 
+// The pass itself, unrecorded (an in-place pass copies through a temporary first).
+void drawBlit(RenderTexture* source, RenderTexture* destination, Material* material, int passIndex);
+
 }  // namespace
 
 namespace Graphics {
 
 void blit(RenderTexture* source, RenderTexture* destination, Material* material, int passIndex) {
+  if (!RenderRecorder::recordBlit(source, destination, material, material ? passIndex : 0)) return;
+  drawBlit(source, destination, material, passIndex);
+}
+
+}  // namespace Graphics
+
+namespace {
+
+void drawBlit(RenderTexture* source, RenderTexture* destination, Material* material, int passIndex) {
   RenderSystem* rs = RenderSystem::current();
   if (!rs) return;
   std::shared_ptr<RenderTexture> tmp;
   if (source && source == destination) {
     tmp = rs->getTemporary(source->width(), source->height(), 0, source->format());
-    blit(source, tmp.get(), nullptr, 0);
+    drawBlit(source, tmp.get(), nullptr, 0);
     source = tmp.get();
   }
   Material* m = material ? material : copyMaterial().get();
@@ -142,6 +155,10 @@ void blit(RenderTexture* source, RenderTexture* destination, Material* material,
   if (tmp) rs->releaseTemporary(tmp);
   rs->bindTarget(saved, rs->activeViewport());
 }
+
+}  // namespace
+
+namespace Graphics {
 
 std::shared_ptr<RenderTexture> getTemporary(int w, int h, int depthBits, TextureFormat format) {
   RenderSystem* rs = RenderSystem::current();
