@@ -32,9 +32,20 @@ void CubemapFace::Create() {
   r.castShadows = false;
   r.receiveShadows = false;
   r.setMaterial(matCube.ptr);
+  r.setEnabled(false);
 }
 
+namespace {
+void showCube(const Ref<GameObject>& cube, bool on) {
+  if (GameObject* c = cube.get())
+    if (auto* r = c->getComponent<MeshRenderer>()) r->setEnabled(on);
+}
+}  // namespace
+
+void CubemapFace::onPreRender(Camera& /*camera*/) { showCube(cube, true); }
+
 void CubemapFace::onPostRender(Camera& /*camera*/) {
+  showCube(cube, false);
   if (!renderQuad || !matQuad) return;
   const float o = renderBlurQuad ? offset : 0;
   Immediate::pushMatrix();

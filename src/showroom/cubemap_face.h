@@ -21,6 +21,9 @@ class CubemapFace : public Component, public CameraHook {
 
   // Builds the resampling cube under this object (once).
   void Create();
+  // The resampling cube shows only in this camera's renders: no other camera ever draws it,
+  // whatever its culling mask.
+  void onPreRender(Camera& camera) override;
   void onPostRender(Camera& camera) override;
 };
 
