@@ -46,7 +46,13 @@ void registerShowroomTypes() {
       .field("lerpColors", &ChangeColors::lerpColors)
       .handler("OnIllumAmountClick", &ChangeColors::OnIllumAmountClick)
       .handler("OnIllumColorClick", &ChangeColors::OnIllumColorClick)
-      .handler("OnCarPaintClick", &ChangeColors::OnCarPaintClick);
+      .handler("OnCarPaintClick", &ChangeColors::OnCarPaintClick)
+      .dumpExtra([](const ChangeColors& c, Json& o) {
+        const auto colour = [](const Color& k) { return Json::array({k.r, k.g, k.b, k.a}); };
+        if (c.carpaint) o["paint"] = colour(c.carpaint->getColor("_Color"));
+        o["targetPaint"] = colour(c.targetPaint());
+        o["targetIllum"] = c.targetIllum();
+      });
   registerComponent<MouseOrbitImproved>("MouseOrbitImproved")
       .field("target", &MouseOrbitImproved::target)
       .field("distance", &MouseOrbitImproved::distance)
@@ -91,7 +97,9 @@ void registerShowroomTypes() {
       .field("bloomThreshold", &PostProcessing::bloomThreshold)
       .field("shader", &PostProcessing::shader)
       .field("minQualityLevel", &PostProcessing::minQualityLevel);
+  // The stage puts the car and its materials in place before the presets start on them.
   registerComponent<ShowroomCar>("ShowroomCar")
+      .startOrder(-100)
       .field("colors", &ShowroomCar::colors)
       .field("orbit", &ShowroomCar::orbit)
       .field("paintSlot", &ShowroomCar::paintSlot)
