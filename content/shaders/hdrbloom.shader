@@ -6,7 +6,8 @@
 //   9, 10 bloom blur across and along                            11 clean-up of the source in place
 //   12 the initial adapted luminance
 // Pictures are gamma encoded: the passes decode with "_GammaValue", work in linear light and
-// encode again at the end. Exposure maps the adapted luminance to 18 % grey times "_MiddleGray".
+// encode again at the end. Exposure maps the adapted luminance to 18 % grey times "_MiddleGray"
+// (kept within 0.5 to 2), and a shoulder rolls the highlights off.
 // Offsets come two to a vector in avSampleOffsets, weights one to a vector in avSampleWeights.
 @property _MiddleGray float 1
 @property _AdaptaionSpeed float 1
@@ -43,7 +44,18 @@ vec2 sampleOffset(int i) {
 vec3 toLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(_GammaValue)); }
 vec3 toGamma(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / _GammaValue)); }
 float adaptedLuminance() { return max(texture(_SecondTex, vec2(0.5)).r, 0.0); }
-float exposure() { return 0.18 * _MiddleGray / (adaptedLuminance() + _Offset); }
+// Adaptation follows the scene, within limits: a night scene is not lifted to noon, nor a sunny
+// one pressed down to grey.
+float exposure() { return clamp(0.18 * _MiddleGray / (adaptedLuminance() + _Offset), 0.5, 2.0); }
+// Below the shoulder light passes as it is; above it, it rolls off toward white. Applied to the
+// luminance, so colours keep their hue and saturation.
+const float kShoulder = 0.6;
+vec3 toneMap(vec3 c) {
+  float l = dot(c, kLuminance);
+  if (l <= kShoulder) return c;
+  float t = kShoulder + (1.0 - kShoulder) * (1.0 - exp(-(l - kShoulder) / (1.0 - kShoulder)));
+  return c * (t / l);
+}
 #endif
 @pass 1
 @vertex
@@ -95,9 +107,7 @@ void main() {
 uniform sampler2D _BloomTex;
 uniform float _BloomScale;
 void main() {
-  vec3 c = toLinear(texture(_MainTex, v_uv).rgb) * exposure();
-  // Reinhard with a white point of 4: mid tones keep their contrast, highlights roll off.
-  vec3 mapped = c * (1.0 + c / 16.0) / (1.0 + c);
+  vec3 mapped = toneMap(toLinear(texture(_MainTex, v_uv).rgb) * exposure());
   vec3 bloom = texture(_BloomTex, v_uv).rgb * _BloomScale;
   o_color = vec4(toGamma(mapped + bloom), 1.0);
 }

@@ -9,6 +9,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/store/save_store.h"
 #include "showroom/change_colors.h"
+#include "showroom/cubemap_controller.h"
 #include "showroom/mouse_orbit_improved.h"
 
 namespace nm {
@@ -48,6 +49,10 @@ void ShowroomCar::start() {
   // Parked: no physics moves it and no input drives it.
   if (Rigidbody* body = car->getComponent<Rigidbody>()) body->isKinematic = true;
   if (CarController* controller = car->getComponent<CarController>()) controller->controlEnabled = false;
+  // The showroom places its own reflections; the ones a car brings for the runs stay off here.
+  std::vector<CubemapController*> own;
+  car->getComponentsInChildren(own, true);
+  for (CubemapController* c : own) c->setEnabled(false);
 
   ChangeColors* cc = colors.get();
   if (MeshRenderer* body = car->getComponent<MeshRenderer>(); body && cc) {
