@@ -73,10 +73,14 @@ void main() {
 @vertex
 @include fullscreen.glsl
 @fragment
+// The 16 offsets form four 2 x 2 groups; a filtered read at each group's middle averages its
+// four texels, so four reads give the average of sixteen.
 void main() {
-  vec4 sum = vec4(0.0);
-  for (int i = 0; i < 16; ++i) sum += texture(_MainTex, v_uv + sampleOffset(i));
-  o_color = sum / 16.0;
+  vec4 sum = texture(_MainTex, v_uv + 0.5 * (sampleOffset(0) + sampleOffset(5)));
+  sum += texture(_MainTex, v_uv + 0.5 * (sampleOffset(2) + sampleOffset(7)));
+  sum += texture(_MainTex, v_uv + 0.5 * (sampleOffset(8) + sampleOffset(13)));
+  sum += texture(_MainTex, v_uv + 0.5 * (sampleOffset(10) + sampleOffset(15)));
+  o_color = sum * 0.25;
 }
 @pass 3
 @vertex

@@ -1,5 +1,6 @@
 #include "showroom/cubemap_controller.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/core/engine.h"
@@ -71,7 +72,8 @@ bool CubemapController::setUp() {
   blurMat = materialFor(blurShader);
   shadowMat = materialFor(shadowShader);
 
-  const int size = std::max(1, cubemapSize);
+  // A size the device cannot make would leave the cubes incomplete: keep within its limits.
+  const int size = std::clamp(cubemapSize, 1, std::max(1, std::min(caps.maxCubeMapSize, caps.maxTextureSize)));
   rtHdr = RenderTexture::create(size, size, 24, TextureFormat::RGBAHalf);
   rtEncode = RenderTexture::create(size, size, 24, TextureFormat::RGBA8);
   rtBlurHdr = RenderTexture::create(256, 256, 0, TextureFormat::RGBAHalf);

@@ -105,9 +105,10 @@ TEST_F(CubemapTest, AFaceRunsItsPassesInOrder) {
       "cubemap_blur.shader 1 256",  "cubemap_blur.shader 0 256", "cubemap_blur.shader 1 256",
       "cubemap_encode.shader 1 256", "blur face 128"};
   EXPECT_EQ(steps, want);
-  for (const RenderEvent* e : rec.blits())
+  for (const RenderEvent* e : rec.blits()) {
     if (e->shader.find("cubemap_blur") != std::string::npos)
       EXPECT_FLOAT_EQ(e->property("blurSize")->value.x, 0.006484375f);
+  }
   // The capture camera looks down (pitch 90) for face 3, and the encode camera now draws into
   // the blur work texture.
   EXPECT_NEAR(cc.captureCamera()->gameObject().eulerAngles().x, 90, 0.01f);
