@@ -7,7 +7,7 @@
 //   12 the initial adapted luminance
 // Pictures are gamma encoded: the passes decode with "_GammaValue", work in linear light and
 // encode again at the end. Exposure maps the adapted luminance to 18 % grey times "_MiddleGray"
-// (kept within 0.5 to 2), and a shoulder rolls the highlights off.
+// (kept within 0.5 to 1.5), and a shoulder rolls the highlights off.
 // Offsets come two to a vector in avSampleOffsets, weights one to a vector in avSampleWeights.
 @property _MiddleGray float 1
 @property _AdaptaionSpeed float 1
@@ -46,7 +46,7 @@ vec3 toGamma(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / _GammaValue)); }
 float adaptedLuminance() { return max(texture(_SecondTex, vec2(0.5)).r, 0.0); }
 // Adaptation follows the scene, within limits: a night scene is not lifted to noon, nor a sunny
 // one pressed down to grey.
-float exposure() { return clamp(0.18 * _MiddleGray / (adaptedLuminance() + _Offset), 0.5, 2.0); }
+float exposure() { return clamp(0.18 * _MiddleGray / (adaptedLuminance() + _Offset), 0.5, 1.5); }
 // Below the shoulder light passes as it is; above it, it rolls off toward white. Applied to the
 // luminance, so colours keep their hue and saturation.
 const float kShoulder = 0.6;

@@ -8,6 +8,7 @@
 #include "platform/core/object.h"
 #include "platform/render/camera.h"
 #include "platform/render/device.h"
+#include "platform/render/gl_context.h"
 #include "platform/render/graphics.h"
 #include "showroom/cubemap_face.h"
 
@@ -42,6 +43,8 @@ Camera* CubemapController::encodeCamera() const {
 }
 
 bool CubemapController::qualityAllows() const {
+  // A run without any picture (headless) has nothing to reflect and no device to check.
+  if (!renderContextAvailable()) return false;
   return !Engine::hasCurrent() || engine().qualityLevel() >= minQualityLevel;
 }
 

@@ -30,6 +30,7 @@
 #include "run/main_scene_script.h"
 #include "run/part_script.h"
 #include "run/register_run.h"
+#include "showroom/register_showroom.h"
 #include "vehicle/car_control.h"
 #include "vehicle/register_vehicle.h"
 
@@ -52,6 +53,7 @@ void useGameContent() {
   registerVehicleTypes();
   registerAdsTypes();
   registerRunTypes();
+  registerShowroomTypes();
 }
 
 // Track "1" from the game's content, on a fresh store.

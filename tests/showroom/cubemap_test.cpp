@@ -106,8 +106,9 @@ TEST_F(CubemapTest, AFaceRunsItsPassesInOrder) {
       "cubemap_encode.shader 1 256", "blur face 128"};
   EXPECT_EQ(steps, want);
   for (const RenderEvent* e : rec.blits()) {
-    if (e->shader.find("cubemap_blur") != std::string::npos)
+    if (e->shader.find("cubemap_blur") != std::string::npos) {
       EXPECT_FLOAT_EQ(e->property("blurSize")->value.x, 0.006484375f);
+    }
   }
   // The capture camera looks down (pitch 90) for face 3, and the encode camera now draws into
   // the blur work texture.

@@ -16,6 +16,7 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/register.h"
 #include "platform/store/save_store.h"
+#include "showroom/register_showroom.h"
 #include "vehicle/register_vehicle.h"
 
 namespace nm::test {
@@ -30,6 +31,7 @@ void useGameContent() {
   registerAudioTypes();
   registerDriveTypes();
   registerVehicleTypes();
+  registerShowroomTypes();  // the cars carry their reflections
   registerPrefabLoader();
   Resources::setContentDir(NEARMISS_CONTENT_DIR);
   Resources::addContentDir(NEARMISS_GENERATED_CONTENT);
