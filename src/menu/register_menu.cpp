@@ -1,3 +1,4 @@
+#include "menu/paint_shop_button.h"
 #include "menu/register_menu.h"
 
 #include "menu/button_bonus_script.h"
@@ -73,6 +74,9 @@ void registerMenuTypes() {
   registerComponent<buttonControl>("buttonControl");
   registerComponent<hidePanelScript>("hidePanelScript").handler("OnCloseClick", &hidePanelScript::OnCloseClick);
   registerComponent<turntableScript>("turntableScript").field("degreesPerSecond", &turntableScript::degreesPerSecond);
+  registerComponent<paintShopButton>("paintShopButton")
+      .field("sceneName", &paintShopButton::sceneName)
+      .handler("OnPaintClick", &paintShopButton::OnPaintClick);
 }
 
 }  // namespace nm

@@ -68,4 +68,42 @@ TEST(GameLoop, BootMenuGarageTrackCrashGarageFreeRide) {
   fs::remove_all(dir);
 }
 
+// The garage's paint button takes the car on display, not the first, to the showroom, and the
+// showroom's back button leads home to the garage.
+TEST(GameLoop, PaintButtonShowsTheBrowsedCarInTheShowroomAndBackLeadsToTheGarage) {
+  const fs::path dir = fs::temp_directory_path() / ("nearmiss-paint-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "input.json") << R"([
+    {"frame": 4, "click": "Canvas/MainMenu/Start"},
+    {"frame": 6, "click": "Canvas/GarageMenu/NextCar"},
+    {"frame": 8, "click": "Canvas/GarageMenu/NextCar"},
+    {"frame": 10, "click": "Canvas/GarageMenu/Paint"}
+  ])";
+  auto runFor = [&](int frames, const std::string& name) {
+    const fs::path dump = dir / (name + ".json");
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + std::string(NEARMISS_BINARY) + " --content " +
+                            NEARMISS_CONTENT_DIR + " --scene garage --headless --dt 0.05 --frames " +
+                            std::to_string(frames) + " --input " + (dir / "input.json").string() + " --dump " +
+                            dump.string() + " --store " + (dir / (name + ".db")).string() + " > " +
+                            (dir / (name + ".log")).string() + " 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << "see " << (dir / (name + ".log"));
+    std::ifstream in(dump);
+    return Json::parse(in, nullptr, false);
+  };
+  const Json shown = runFor(20, "showroom");
+  ASSERT_FALSE(shown.is_discarded());
+  EXPECT_EQ(shown["scene"], "showroom");
+  EXPECT_EQ(shown["store"]["carIndex"], 2) << "the third car was on display";
+
+  std::ofstream(dir / "input.json") << R"([
+    {"frame": 4, "click": "Canvas/MainMenu/Start"},
+    {"frame": 10, "click": "Canvas/GarageMenu/Paint"},
+    {"frame": 20, "click": "Canvas/BackButton"}
+  ])";
+  const Json back = runFor(30, "back");
+  ASSERT_FALSE(back.is_discarded());
+  EXPECT_EQ(back["scene"], "garage");
+  fs::remove_all(dir);
+}
+
 }  // namespace

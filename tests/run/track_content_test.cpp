@@ -35,6 +35,7 @@
 #include "run/part_script.h"
 #include "run/register_run.h"
 #include "traffic/register_traffic.h"
+#include "showroom/register_showroom.h"
 #include "vehicle/car_control.h"
 #include "vehicle/register_vehicle.h"
 
@@ -62,6 +63,7 @@ void useGameContent() {
   registerRunTypes();
   registerCameraTypes();
   registerTrafficTypes();
+  registerShowroomTypes();
 }
 
 // Track "1" from the game's content, on a fresh store.

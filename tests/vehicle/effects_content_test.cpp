@@ -24,6 +24,7 @@
 #include "platform/render/register.h"
 #include "vehicle/crash_sounds.h"
 #include "vehicle/destroy_skidmark.h"
+#include "showroom/register_showroom.h"
 #include "vehicle/register_vehicle.h"
 #include "vehicle/trailer_control.h"
 
@@ -41,6 +42,7 @@ void useGameContent() {
   registerAudioTypes();
   registerDriveTypes();
   registerVehicleTypes();
+  registerShowroomTypes();  // the garage cars carry their reflections
   registerPrefabLoader();
   // Opening the content names the layers (the shells' "CrashSensor"); it resets the resource folders.
   static std::unique_ptr<JsonContent> content;

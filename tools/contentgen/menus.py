@@ -321,6 +321,9 @@ def garage_scene():
         button("Next", (0.5, 1), (0, -36), (360, 84), "NEXT", "OnGarageNextClick", color=[0.2, 0.72, 0.36, 1], font=36,
                pivot=(0.5, 1)),
         button("Back", (0, 1), (40, -36), (200, 70), "BACK", "OnGarageBackClick", font=28, pivot=(0, 1)),
+        # The showroom: paint and lights tried on the car on display.
+        button("Paint", (1, 1), (-40, -36), (200, 70), "PAINT", "OnPaintClick", font=28, pivot=(1, 1),
+               color=[0.36, 0.3, 0.62, 0.95]),
     ]}
     canvas_children.append(garage)
 
@@ -376,7 +379,8 @@ def garage_scene():
             "carLockMessage": "Canvas/GarageMenu/LockMessage", "freerideClosed": "Canvas/FreeRideClosed",
             "optionsMenu": "Canvas/OptionsMenu",
             "qualityButtons": ["Canvas/OptionsMenu/Quality%d" % i for i in range(3)],
-            "controllerTypes": ["Canvas/OptionsMenu/Steering%d" % i for i in range(3)]}}]}
+            "controllerTypes": ["Canvas/OptionsMenu/Steering%d" % i for i in range(3)]}},
+        {"type": "paintShopButton", "fields": {"sceneName": "showroom"}}]}
     return {"objects": [
         {"name": "KestroAds", "components": [{"type": "KestroAdsScript", "fields": {
             "AdmobInterstitial": ["house-interstitial-tracks", "house-interstitial-garage"],

@@ -11,7 +11,7 @@ Each car is its body object (rigid body, body box, mesh, driver) with:
     inactive. The kinematic driver drags it along itself; on physics-driven cars
     trafficVolumeScript keeps it on the car;
   - four wheel visuals, and for physics-driven cars four wheel colliders, "COM" and "PoV".
-  - "CrashSensor", the crash-sound shell (tools/contentgen/crash_sensors.py).
+  - "CrashSensor", the crash-sound shell (tools/contentgen/car_fittings.py).
 The police car carries "LightBar" with the lamps "LampRed" and "LampBlue", each with a blinking
 "Flash" that faces the camera. Re-running rewrites the same files.
 """
@@ -21,7 +21,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import crash_sensors  # noqa: E402  (the crash-sound shell every car gets)
+import car_fittings  # noqa: E402  (the crash-sound shell every car gets)
 
 # name, mesh variant, size (w, h, l), mass, paint, driver, physics settings
 CARS = [
@@ -190,7 +190,7 @@ def main():
     for car in CARS:
         path = os.path.join(a.content, "Traffic", car["name"] + ".prefab")
         write(path, build(car))
-        crash_sensors.apply(path)
+        car_fittings.apply(path)
     for name, m in materials():
         write(os.path.join(a.content, "Traffic", "Materials", name + ".mat"), m)
 

@@ -5,6 +5,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/render/registry.h"
+#include "platform/render/render_recorder.h"
 #include "platform/render/render_system.h"
 #include "platform/render/texture.h"
 
@@ -64,10 +65,12 @@ float Camera::effectiveAspect() const {
 }
 
 void Camera::render() {
+  if (!RenderRecorder::recordCamera(*this, target())) return;
   if (RenderSystem* rs = RenderSystem::current()) rs->renderCamera(*this);
 }
 
 bool Camera::renderToCubemap(CubeRenderTexture& cube, int faceMask) {
+  if (!RenderRecorder::recordCube(*this, cube, faceMask)) return cube.created();
   RenderSystem* rs = RenderSystem::current();
   return rs && rs->renderCameraToCube(*this, cube, faceMask);
 }

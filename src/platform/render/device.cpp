@@ -67,7 +67,16 @@ const DeviceCaps& deviceCaps() {
   return *probed;
 }
 
-void resetDeviceCaps() { probed.reset(); }
+namespace {
+unsigned g_contextGeneration = 0;
+}
+
+void resetDeviceCaps() {
+  probed.reset();
+  ++g_contextGeneration;
+}
+
+unsigned contextGeneration() { return g_contextGeneration; }
 
 void overrideDeviceCaps(const DeviceCaps* caps) {
   if (caps)

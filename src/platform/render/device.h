@@ -21,6 +21,9 @@ struct DeviceCaps {
 const DeviceCaps& deviceCaps();
 // Forgets the probe (a new context was made current).
 void resetDeviceCaps();
+// Counts the contexts made current through resetDeviceCaps: GL objects cached in statics belong
+// to the generation they were made in and must be made again in a later one.
+unsigned contextGeneration();
 // Tests replace the answers (a device without half-float targets); nullptr restores the probe.
 void overrideDeviceCaps(const DeviceCaps* caps);
 

@@ -5,9 +5,11 @@
 
 #include "platform/core/log.h"
 #include "platform/render/builtin_shaders.h"
+#include "platform/render/device.h"
 #include "platform/render/gl.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
+#include "platform/render/render_recorder.h"
 #include "platform/render/render_system.h"
 
 namespace nm {
@@ -32,8 +34,11 @@ struct QuadBatch {
   std::vector<float> verts;  // 12 floats a vertex
   std::vector<uint32_t> indices;
   unsigned vao = 0, vbo = 0, ibo = 0;
+  unsigned generation = 0;
   void ensure() {
-    if (vao) return;
+    // Names made in an earlier context mean nothing in this one (that context is gone with them).
+    if (vao && generation == contextGeneration()) return;
+    generation = contextGeneration();
     glGenVertexArrays(1, &vao);
     glGenBuffers(1, &vbo);
     glGenBuffers(1, &ibo);
@@ -82,26 +87,51 @@ void drawQuadWith(RenderSystem& rs, Material& m, const ShaderPass& pass, const M
   g.invalidate();
 }
 
+// The pass itself, unrecorded (an in-place pass copies through a temporary first).
+void drawBlit(RenderTexture* source, RenderTexture* destination, Material* material, int passIndex);
+
 }  // namespace
 
 namespace Graphics {
 
 void blit(RenderTexture* source, RenderTexture* destination, Material* material, int passIndex) {
+  if (!RenderRecorder::recordBlit(source, destination, material, material ? passIndex : 0)) return;
+  drawBlit(source, destination, material, passIndex);
+}
+
+}  // namespace Graphics
+
+namespace {
+
+void drawBlit(RenderTexture* source, RenderTexture* destination, Material* material, int passIndex) {
   RenderSystem* rs = RenderSystem::current();
   if (!rs) return;
-  std::shared_ptr<RenderTexture> tmp;
-  if (source && source == destination) {
-    tmp = rs->getTemporary(source->width(), source->height(), 0, source->format());
-    blit(source, tmp.get(), nullptr, 0);
-    source = tmp.get();
-  }
   Material* m = material ? material : copyMaterial().get();
   if (!m || !m->shader()) return;
   const ShaderPass* pass = m->shader()->pass(material ? passIndex : 0);
   if (!pass) {
     logInfo("blit: the shader " + m->shader()->name() + " has no pass " + std::to_string(passIndex));
-    if (tmp) rs->releaseTemporary(tmp);
     return;
+  }
+  std::shared_ptr<RenderTexture> tmp;
+  if (source && source == destination) {
+    if (!source->created()) return;
+    tmp = rs->getTemporary(source->width(), source->height(), 0, source->format());
+    if (pass->state.blend == BlendMode::Off) {
+      // The pass covers every pixel without reading what is there: draw it into the temporary
+      // and let the two trade pictures, instead of copying the source first.
+      drawBlit(source, tmp.get(), material, passIndex);
+      destination->swapColor(*tmp);
+      rs->releaseTemporary(tmp);
+      return;
+    }
+    // A blending pass draws over the picture: it reads a copy of it.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source->framebuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, tmp->framebuffer());
+    glBlitFramebuffer(0, 0, source->width(), source->height(), 0, 0, tmp->width(), tmp->height(),
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    source = tmp.get();
   }
   RenderTarget t;
   Rect vp;
@@ -142,6 +172,10 @@ void blit(RenderTexture* source, RenderTexture* destination, Material* material,
   if (tmp) rs->releaseTemporary(tmp);
   rs->bindTarget(saved, rs->activeViewport());
 }
+
+}  // namespace
+
+namespace Graphics {
 
 std::shared_ptr<RenderTexture> getTemporary(int w, int h, int depthBits, TextureFormat format) {
   RenderSystem* rs = RenderSystem::current();

@@ -15,7 +15,9 @@ namespace Graphics {
 // 1/w, 1/h, w, h) through pass `pass` of `material` into `destination`. No material: a plain
 // copy. No source: the pass draws without one (the material's own "_MainTex" stays). No
 // destination: inside an image effect, the camera's own target; otherwise the final frame. The
-// same texture in and out is applied through a temporary copy. The pass's blend mode applies;
+// same texture in and out is applied through a temporary: a pass without blending is drawn into
+// it and the two trade colour pictures (the texture keeps its depth buffer; its filtering and
+// wrap settings become the temporary's), a blending pass reads a copy. The pass's blend mode applies;
 // depth testing and culling do not. Blit vertex shaders get positions 0..1 and nm_MVP mapping
 // them to the whole target.
 void blit(RenderTexture* source, RenderTexture* destination, Material* material = nullptr, int pass = 0);

@@ -120,6 +120,20 @@ void RenderTexture::recreate() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+bool RenderTexture::swapColor(RenderTexture& other) {
+  if (&other == this || !created() || !other.created() || other.width_ != width_ || other.height_ != height_ ||
+      other.format_ != format_)
+    return false;
+  std::swap(id_, other.id_);
+  std::swap(mipmapped_, other.mipmapped_);
+  for (RenderTexture* t : {this, &other}) {
+    glBindFramebuffer(GL_FRAMEBUFFER, t->fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->id_, 0);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return true;
+}
+
 void RenderTexture::release() {
   if (fbo_) glDeleteFramebuffers(1, &fbo_);
   if (depth_) glDeleteRenderbuffers(1, &depth_);

@@ -61,6 +61,10 @@ class RenderTexture : public Texture {
   // with the same settings (the object stays valid).
   void release();
   void recreate();
+  // Exchanges the colour pictures of two render textures of the same size and format, each
+  // keeping its own depth buffer (an in-place pass draws into a temporary and then trades
+  // places with it). Answers false, changing nothing, when they do not match.
+  bool swapColor(RenderTexture& other);
   bool created() const { return fbo_ != 0; }
   TextureFormat format() const { return format_; }
   int depthBits() const { return depthBits_; }

@@ -1,17 +1,26 @@
 #!/usr/bin/env python3
-"""Gives every car template its crash-sound shell: a child "CrashSensor" on the layer of that name
-with a kinematic body of its own, four thin trigger plates around the car's body box and the
+"""Gives the car templates their fittings.
+
+Every car (garage and traffic) gets its crash-sound shell: a child "CrashSensor" on the layer of
+that name with a kinematic body of its own, four thin trigger plates around the car's body box and the
 `crashSounds` component. project.json keeps that layer from meeting itself (two shells never hear
 each other) and the traffic's waypoint, near-miss, visibility and camera volumes.
 
 The plates are taken from the car's own solid box (the root's BoxCollider that is not a
 trigger): 0.02 m out from each face, 0.25 m thick, 0.7 of the box's height, centred on its
-centre. Re-running replaces the shell, so run it after changing a car's body box:
+centre.
 
-    python3 tools/contentgen/crash_sensors.py [TEMPLATE.prefab ...]
+The garage's cars also get "Reflections": the live cube reflection of their paint
+(`CubemapController`, on the "Reflection" layer, which only its resampling camera sees), 0.4 m
+above the body box, on from the "Good" quality level up.
 
-With no arguments it rewrites content/Cars/car*Prefab.prefab and content/Traffic/*.prefab.
-Standard library only.
+Re-running replaces both, so run it after changing a car's body box:
+
+    python3 tools/contentgen/car_fittings.py [TEMPLATE.prefab ...]
+
+With no arguments it rewrites content/Cars/car*Prefab.prefab and content/Traffic/*.prefab (the
+traffic gets no reflections: they are worth their cost only on the player's car). Standard library
+only.
 """
 import glob
 import json
@@ -67,25 +76,48 @@ def shell(size, center):
     }
 
 
-def apply(path):
+def reflections(size, center):
+    return {
+        "name": "Reflections", "layer": "Reflection", "position": [0, r(center[1] + size[1] / 2 + 0.4), 0],
+        "components": [{"type": "CubemapController", "fields": {
+            "cubemapSize": 128, "refreshRate": 1, "farClip": 150, "nearClip": 0.3, "shadowed": True,
+            "encodeShader": "shaders/cubemap_encode", "cubeShader": "shaders/cubemap_cube",
+            "quadShader": "shaders/cubemap_quad", "blurShader": "shaders/cubemap_blur",
+            "shadowShader": "shaders/cubemap_shadow", "minQualityLevel": 1}}],
+    }
+
+
+def apply(path, with_reflections=None):
     with open(path) as f:
         template = json.loads(strip_comments(f.read()))
     box = body_box(template)
     if box is None:
         print(f'{path}: no solid BoxCollider on the root, left alone', file=sys.stderr)
         return
-    children = [c for c in template.get('children', []) if c.get('name') != 'CrashSensor']
+    if with_reflections is None:
+        with_reflections = os.path.basename(os.path.dirname(os.path.abspath(path))) == 'Cars'
+    children = [c for c in template.get('children', []) if c.get('name') not in ('CrashSensor', 'Reflections')]
     children.append(shell(*box))
+    if with_reflections:
+        children.append(reflections(*box))
     template['children'] = children
     with open(path, 'w') as f:
         json.dump(template, f, indent=1)
         f.write('\n')
 
 
+def is_car(path):
+    with open(path) as f:
+        template = json.loads(strip_comments(f.read()))
+    return any(c.get('type') == 'Rigidbody' for c in template.get('components', []))
+
+
 def main(argv):
     paths = argv or sorted(glob.glob(os.path.join(ROOT, 'Cars', 'car*Prefab.prefab')) +
                            glob.glob(os.path.join(ROOT, 'Traffic', '*.prefab')))
     for p in paths:
+        if not argv and not is_car(p):
+            continue  # the camera's volume and other non-car templates among the traffic
         apply(p)
 
 
