@@ -114,9 +114,14 @@ async function controlCentre(page, name) {
 // Taps the active, clickable button bound to `handler` (with `arg`, when given) where it is on
 // the canvas, as a finger would: down, a frame or two, up.
 async function tapButton(page, handler, arg) {
-  const world = await dump(page);
-  const b = world.objects.find((o) => o.handler === handler && o.active && o.clickable &&
-                                      (arg === undefined || o.arg === arg));
+  // The button may belong to a scene still loading: wait for it up to 20 s.
+  let b = null;
+  for (const until = Date.now() + 20000; !b && Date.now() < until;) {
+    const world = await dump(page);
+    b = world.objects.find((o) => o.handler === handler && o.active && o.clickable &&
+                                  (arg === undefined || o.arg === arg));
+    if (!b) await sleep(200);
+  }
   if (!b) throw new Error(`no active button bound to ${handler}${arg === undefined ? "" : " " + arg}`);
   const r = JSON.parse(await page.evaluate((p) => { const s = allocateUTF8(p); const r = UTF8ToString(Module._nearmissScreenRect(s)); Module._free(s); return r; }, b.path));
   if (!r) throw new Error(`${b.path} is not on an active canvas`);
@@ -234,7 +239,8 @@ async function main() {
     // the device's -x (its right edge points up the picture) and into the screen.
     await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 1, isMobile: true, hasTouch: true,
                              isLandscape: true });
-    await waitForGame(page, url + (url.includes("?") ? "&" : "?") + "steering=tilt");
+    // Straight onto track 1 (the menu has no car to steer).
+    await waitForGame(page, base + "nearmiss.html?scene=1&steering=tilt");
     const g = 9.80665, c30 = Math.cos(Math.PI / 6), s30 = Math.sin(Math.PI / 6);
     const level = await holdPhone(page, [g * c30, 0, g * s30]);
     const right = await holdPhone(page, [g * c30, g * s30, 0]);

@@ -322,7 +322,7 @@ def garage_scene():
                pivot=(0.5, 1)),
         button("Back", (0, 1), (40, -36), (200, 70), "BACK", "OnGarageBackClick", font=28, pivot=(0, 1)),
         # The showroom: paint and lights tried on the car on display.
-        button("Paint", (1, 1), (-40, -36), (200, 70), "PAINT", "OnPaintClick", font=28, pivot=(1, 1),
+        button("Paint", (1, 0), (-24, 96), (240, 64), "PAINT", "OnPaintClick", font=28, pivot=(1, 0),
                color=[0.36, 0.3, 0.62, 0.95]),
     ]}
     canvas_children.append(garage)
