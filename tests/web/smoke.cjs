@@ -55,11 +55,18 @@ async function dump(page) {
   return JSON.parse(await page.evaluate(() => UTF8ToString(Module._nearmissDump())));
 }
 
-// The front wheels' steering angle (degrees, positive to the right).
+// The player's front wheels' steering angle (degrees, positive to the right). Traffic cars on
+// wheels have wheels of the same name: only the one under the player's car (tag "Car") counts.
 function frontSteer(world) {
+  let car = null;
+  const findCar = (o) => {
+    if (car === null && o.tag === "Car") car = o.path;
+    (o.children || []).forEach(findCar);
+  };
+  world.objects.forEach(findCar);
   let found = null;
   const walk = (o) => {
-    if (o.name === "WheelFrontLeft")
+    if (car !== null && o.name === "WheelFrontLeft" && o.path.startsWith(car + "/"))
       for (const c of o.components || []) if (c.type === "WheelCollider") found = c.fields.steerAngle;
     (o.children || []).forEach(walk);
   };
@@ -133,6 +140,26 @@ async function tapButton(page, handler, arg) {
   await sleep(300);
 }
 
+// A rewarded ad may come up as a track starts (when one has loaded by then): it suspends the
+// game (its clock stands still) until its countdown ends and its close button, in the top right
+// corner, is tapped. Taps that close button every second until the clock runs again (at most
+// 30 s).
+async function closeAdIfShown(page) {
+  for (const until = Date.now() + 30000; Date.now() < until;) {
+    const before = (await dump(page)).time;
+    await sleep(1000);
+    if ((await dump(page)).time !== before) return;
+    const at = await page.evaluate(() => {
+      const c = Module.canvas, r = c.getBoundingClientRect();
+      // The ad's layout: its unit scales by height in landscape; a 56-unit button 24 units in.
+      const u = Math.min(c.height / 720, c.width / 400), size = Math.max(44, 56 * u), margin = 24 * u;
+      const s = r.width / c.width;
+      return { x: r.left + (c.width - margin - size / 2) * s, y: r.top + (margin + size / 2) * s };
+    });
+    await page.touchscreen.tap(at.x, at.y);
+  }
+}
+
 const objectActive = async (page, p) => ((await dump(page)).objects.find((o) => o.path === p) || {}).active;
 
 async function main() {
@@ -170,12 +197,15 @@ async function main() {
       const [handler, a] = t.split(":");
       await tapButton(page, handler, a === undefined ? undefined : Number(a));
     }
+    await closeAdIfShown(page);
     await tapButton(page, "OnPauseClick");
     const paused = await objectActive(page, "Canvas/PauseMenu");
     await page.screenshot({ path: path.join(outDir, "pause-menu.png") });
     await tapButton(page, "OnResumeClick");
     check("tapping the pause button and RESUME", paused === true && (await objectActive(page, "Canvas/PauseMenu")) === false,
           `pause menu shown: ${paused}`);
+    // Resuming shows an interstitial when one has loaded.
+    await closeAdIfShown(page);
 
     // Hold GAS with a finger. The HUD counts kilometres.
     const soundBefore = await page.evaluate(() => typeof AL !== "undefined" && AL.currentCtx && AL.currentCtx.audioCtx.state);

@@ -65,21 +65,30 @@ struct ImGuiGl {
     ImGuiIO& io = ImGui::GetIO();
     unsigned char* px = nullptr;
     int w = 0, h = 0;
-    // One byte a texel, read as white with that coverage (what the RGBA copy would hold): a
-    // quarter of the memory, on the GPU and off it.
-    io.Fonts->GetTexDataAsAlpha8(&px, &w, &h);
     if (!font) glGenTextures(1, &font);
     glBindTexture(GL_TEXTURE_2D, font);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // One byte a texel, read as white with that coverage (what the RGBA copy would hold): a
+    // quarter of the memory, on the GPU and off it. WebGL 2 has no texture swizzle (setting it is
+    // an error there, and the coverage would read as red): there the font goes up as RGBA.
+    while (glGetError() != GL_NO_ERROR) {
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+    const bool swizzled = glGetError() == GL_NO_ERROR;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, px);
+    if (swizzled) {
+      io.Fonts->GetTexDataAsAlpha8(&px, &w, &h);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, px);
+    } else {
+      io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    }
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(font)));
   }
   void release() {

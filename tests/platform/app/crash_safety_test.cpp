@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -42,7 +43,6 @@ TEST_F(CrashSafety, KilledRunsNeverDamageTheSaveOrLoseMoney) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("kill times seeded with " + std::to_string(seed));
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> killAfterMs(5, 900);
 
   const std::string bin = NEARMISS_BINARY, store = (tmp / "save.db").string(), dir = content().string(),
                     input = (tmp / "input.json").string(), log = (tmp / "run.log").string();
@@ -55,6 +55,32 @@ TEST_F(CrashSafety, KilledRunsNeverDamageTheSaveOrLoseMoney) {
   posix_spawn_file_actions_init(&quiet);
   posix_spawn_file_actions_addopen(&quiet, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&quiet, 1, 2);
+
+  // How long this build, on this machine, takes from its start to its first save (a sanitizer
+  // build on two busy cores takes many times what a release build does): the kills then fall
+  // from just after the start to well past that first save.
+  int firstSaveMs = 0;
+  {
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, bin.c_str(), &quiet, nullptr, argv.data(), environ), 0);
+    const auto start = std::chrono::steady_clock::now();
+    auto saved = [&] {
+      if (!fs::exists(tmp / "save.db")) return false;
+      const std::string v = sql("SELECT value FROM prefs WHERE key = 'playerMoney'");
+      return !v.empty() && std::isdigit(static_cast<unsigned char>(v[0]));
+    };
+    while (!saved() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    firstSaveMs = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    fs::remove(tmp / "save.db");
+    fs::remove(tmp / "save.db-journal");
+    fs::remove(tmp / "save.db-wal");
+    ASSERT_LT(firstSaveMs, 60000) << "no run saved within a minute: " << read(tmp / "run.log");
+  }
+  std::uniform_int_distribution<int> killAfterMs(5, 2 * firstSaveMs + 100);
 
   long money = 0;
   int earned = 0;
