@@ -120,7 +120,7 @@ async function controlCentre(page, name) {
 
 // Taps the active, clickable button bound to `handler` (with `arg`, when given) where it is on
 // the canvas, as a finger would: down, a frame or two, up.
-async function tapButton(page, handler, arg) {
+async function tapButton(page, handler, arg, shotBefore) {
   // The button may belong to a scene still loading: wait for it up to 20 s.
   let b = null;
   for (const until = Date.now() + 20000; !b && Date.now() < until;) {
@@ -130,6 +130,10 @@ async function tapButton(page, handler, arg) {
     if (!b) await sleep(200);
   }
   if (!b) throw new Error(`no active button bound to ${handler}${arg === undefined ? "" : " " + arg}`);
+  if (shotBefore) {
+    await sleep(500);  // the panel's first frames
+    await page.screenshot({ path: shotBefore });
+  }
   const r = JSON.parse(await page.evaluate((p) => { const s = allocateUTF8(p); const r = UTF8ToString(Module._nearmissScreenRect(s)); Module._free(s); return r; }, b.path));
   if (!r) throw new Error(`${b.path} is not on an active canvas`);
   const box = await page.evaluate(() => {
@@ -193,9 +197,12 @@ async function main() {
 
     // The taps that lead from the first scene to a track (NEARMISS_WEB_TAPS: handler[:arg],...),
     // then a tap on the pause button and one on RESUME.
-    for (const t of (process.env.NEARMISS_WEB_TAPS || "").split(",").filter(Boolean)) {
+    const taps = (process.env.NEARMISS_WEB_TAPS || "").split(",").filter(Boolean);
+    for (const [i, t] of taps.entries()) {
       const [handler, a] = t.split(":");
-      await tapButton(page, handler, a === undefined ? undefined : Number(a));
+      // The first screen the taps start from (the main menu, when they go through it).
+      await tapButton(page, handler, a === undefined ? undefined : Number(a),
+                      i === 0 ? path.join(outDir, "menu.png") : undefined);
     }
     await closeAdIfShown(page);
     await tapButton(page, "OnPauseClick");

@@ -211,10 +211,19 @@ std::string buildPlatform(Engine& engine, const RunOptions& o, Platform& out) {
   AdSystem& ads = addAdSystem(engine, ao, adError);
   if (!adError.empty()) logInfo(adError);
   ads.setFrameTimeSource([&engine] { return engine.clock().unscaledDeltaTime(); });
+  // A press that began this frame: the mouse's left button, or a finger (on a phone touches come
+  // as finger events only, so an ad must hear them to be closed at all).
   ads.setPointerSource([input](Vec2& p) {
-    if (!input->getMouseButtonDown(0)) return false;
-    p = input->mousePosition();
-    return true;
+    if (input->getMouseButtonDown(0)) {
+      p = input->mousePosition();
+      return true;
+    }
+    for (const Touch& t : input->touches())
+      if (t.phase == TouchPhase::Began) {
+        p = t.position;
+        return true;
+      }
+    return false;
   });
 
   auto uiOwned = std::make_unique<ui::UiSystem>();
