@@ -188,7 +188,13 @@ void registerDriveTypes() {
       .field("maxFieldOfView", &ChaseCamera::maxFieldOfView)
       .field("fovFullSpeedKPH", &ChaseCamera::fovFullSpeedKPH)
       .field("speedPullBack", &ChaseCamera::speedPullBack)
-      .field("groundClearance", &ChaseCamera::groundClearance);
+      .field("groundClearance", &ChaseCamera::groundClearance)
+      .field("snapOnNewTarget", &ChaseCamera::snapOnNewTarget)
+      .field("frameBySize", &ChaseCamera::frameBySize)
+      .field("referenceRear", &ChaseCamera::referenceRear)
+      .field("referenceTop", &ChaseCamera::referenceTop)
+      .field("sizeRaise", &ChaseCamera::sizeRaise)
+      .field("sizeDamping", &ChaseCamera::sizeDamping);
   registerComponent<MobileControls>("MobileControls")
       .field("visible", &MobileControls::visible)
       .field("wheelSteerDegrees", &MobileControls::wheelSteerDegrees)
