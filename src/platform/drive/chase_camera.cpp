@@ -94,8 +94,8 @@ void ChaseCamera::place(float dt, bool snap) {
     measureClock_ = 0.25f;
   }
   framedReach_ = snap ? reach_ : glm::mix(framedReach_, reach_, 1.0f - std::exp(-sizeDamping * dt));
-  const float back = distance + framedReach_.x;
-  const float up = height + framedReach_.y + framedReach_.x * sizeRaise;
+  const float back = distance + framedReach_.x * sizePullBack + framedReach_.y * tallPullBack;
+  const float up = height + framedReach_.y * tallRaise + framedReach_.x * sizeRaise;
   const float lookUp = lookHeight + framedReach_.y;
 
   // A little further back at speed, so speed reads without losing the car in the picture.

@@ -30,11 +30,17 @@ class ChaseCamera : public Component {
   bool snapOnNewTarget = true;  // the first frame with a new target jumps straight behind it
   // Framing by size: how far an ordinary car reaches behind and above its origin; whatever the
   // target (with anything jointed to its body, such as a coupled trailer) reaches past that moves
-  // the camera back by the same and up by `sizeRaise` of it, plus the extra height.
+  // the camera back by `sizePullBack` of it (more than the same, so the far end of a long rig
+  // stays in the picture) and up by `sizeRaise` of it; the extra height moves it back by
+  // `tallPullBack` and up by `tallRaise` of it (enough to see a cab over the front of a taller
+  // trailer).
   bool frameBySize = true;
   float referenceRear = 2.6f;
   float referenceTop = 1.8f;
-  float sizeRaise = 0.2f;
+  float sizePullBack = 1.35f;
+  float sizeRaise = 0.35f;
+  float tallPullBack = 1.0f;
+  float tallRaise = 1.5f;
   float sizeDamping = 1.5f;     // 1/s: how fast the framing follows a change of size
 
   // What the target reaches past an ordinary car: metres behind (x) and above (y), as measured

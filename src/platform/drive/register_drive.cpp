@@ -193,7 +193,10 @@ void registerDriveTypes() {
       .field("frameBySize", &ChaseCamera::frameBySize)
       .field("referenceRear", &ChaseCamera::referenceRear)
       .field("referenceTop", &ChaseCamera::referenceTop)
+      .field("sizePullBack", &ChaseCamera::sizePullBack)
       .field("sizeRaise", &ChaseCamera::sizeRaise)
+      .field("tallPullBack", &ChaseCamera::tallPullBack)
+      .field("tallRaise", &ChaseCamera::tallRaise)
       .field("sizeDamping", &ChaseCamera::sizeDamping);
   registerComponent<MobileControls>("MobileControls")
       .field("visible", &MobileControls::visible)

@@ -103,17 +103,17 @@ TEST(ChaseFraming, LongAndTallTargetsPushTheCameraBackAndUpOrdinaryCarsKeepTheir
     s.simulate(4);
     EXPECT_NEAR(chase.measuredReach().x, c.back, 0.1f);
     EXPECT_NEAR(chase.measuredReach().y, c.up, 0.12f);
-    // Settled at rest: straight behind by the distance plus what the target reaches past a car,
-    // and up by the height, the extra height and a share of the extra length.
+    // Settled at rest: straight behind by the distance, up by the height, each plus shares of
+    // what the target reaches past a car in length and height.
     const Vec3 d = o->position() - car->gameObject().position();
-    EXPECT_NEAR(-d.z, chase.distance + c.back, 0.15f);
-    EXPECT_NEAR(d.y, chase.height + c.up + c.back * chase.sizeRaise, 0.15f);
+    EXPECT_NEAR(-d.z, chase.distance + c.back * chase.sizePullBack + c.up * chase.tallPullBack, 0.2f);
+    EXPECT_NEAR(d.y, chase.height + c.up * chase.tallRaise + c.back * chase.sizeRaise, 0.2f);
     // And still looking at the car, over whatever hangs behind it.
     const Vec3 look = car->gameObject().position() + Vec3(0, chase.lookHeight + c.up, chase.lookAhead);
     EXPECT_GT(glm::dot(o->forward(), glm::normalize(look - o->position())), 0.999f);
     if (c.trailerRear > 0) {
       // The camera is behind and above the trailer, not inside it.
-      EXPECT_LT(d.z, -c.trailerRear);
+      EXPECT_LT(d.z, -c.trailerRear - 5);
       EXPECT_GT(d.y, 4.0f);
     }
   }
