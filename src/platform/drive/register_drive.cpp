@@ -4,6 +4,7 @@
 
 #include "platform/data/reflect.h"
 #include "platform/drive/autopilot.h"
+#include "platform/drive/brake_lights.h"
 #include "platform/drive/car_audio.h"
 #include "platform/drive/car_controller.h"
 #include "platform/drive/chase_camera.h"
@@ -176,6 +177,11 @@ void registerDriveTypes() {
       .field("maxMarks", &SkidMarks::maxMarks)
       .field("lift", &SkidMarks::lift)
       .field("fadeSeconds", &SkidMarks::fadeSeconds);
+  registerComponent<BrakeLights>("BrakeLights")
+      .field("slot", &BrakeLights::slot)
+      .field("brakeGlow", &BrakeLights::brakeGlow)
+      .field("threshold", &BrakeLights::threshold)
+      .field("response", &BrakeLights::response);
   registerComponent<ChaseCamera>("ChaseCamera")
       .field("target", &ChaseCamera::target)
       .field("distance", &ChaseCamera::distance)
