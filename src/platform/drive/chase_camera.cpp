@@ -5,9 +5,12 @@
 
 #include "platform/core/engine.h"
 #include "platform/drive/car_controller.h"
+#include "platform/physics/joints.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/camera.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_renderer.h"
 
 namespace nm {
 
@@ -21,7 +24,44 @@ void ChaseCamera::lateUpdate() {
   CarController* car = target.get();
   if (!car) return;
   const bool fresh = car != followed_;
+  if (fresh) measureClock_ = 0;
   place(engine().clock().deltaTime(), fresh && snapOnNewTarget);
+}
+
+Vec2 ChaseCamera::measureReach(CarController& car) const {
+  GameObject& carObj = car.gameObject();
+  Vec3 fwd = carObj.forward();
+  fwd.y = 0;
+  fwd = glm::length(fwd) < 1e-3f ? heading_ : glm::normalize(fwd);
+  const Vec3 origin = carObj.position();
+  // The car's own renderers and those of whatever hangs on its body (a coupled trailer).
+  std::vector<MeshRenderer*> renderers;
+  carObj.getComponentsInChildren(renderers);
+  if (Rigidbody* body = car.body()) {
+    engine().visitActive([&](GameObject& o) {
+      if (&o == &carObj) return;
+      for (size_t i = 0; i < o.componentCount(); ++i)
+        if (auto* j = dynamic_cast<Joint*>(o.component(i)); j && j->enabled() && j->connectedBody.get() == body) {
+          o.getComponentsInChildren(renderers);
+          return;
+        }
+    });
+  }
+  float rear = 0, top = 0;
+  for (MeshRenderer* r : renderers) {
+    MeshFilter* f = r->enabled() ? r->filter() : nullptr;
+    auto mesh = f ? f->mesh() : nullptr;
+    if (!mesh || mesh->positions.empty()) continue;
+    const Bounds& b = mesh->bounds();
+    const Mat4 w = r->gameObject().localToWorld();
+    for (int k = 0; k < 8; ++k) {
+      const Vec3 corner = b.center + b.extents * Vec3(k & 1 ? 1 : -1, k & 2 ? 1 : -1, k & 4 ? 1 : -1);
+      const Vec3 d = Vec3(w * Vec4(corner, 1)) - origin;
+      rear = std::max(rear, -glm::dot(d, fwd));
+      top = std::max(top, d.y);
+    }
+  }
+  return {std::max(0.0f, rear - referenceRear), std::max(0.0f, top - referenceTop)};
 }
 
 void ChaseCamera::place(float dt, bool snap) {
@@ -46,9 +86,21 @@ void ChaseCamera::place(float dt, bool snap) {
   const float headingBlend = snap ? 1.0f : 1.0f - std::exp(-rotationDamping * 0.6f * dt);
   heading_ = glm::normalize(glm::mix(heading_, fwd, headingBlend));
 
+  // Back and up by what the target reaches past an ordinary car, measured a few times a second
+  // (a trailer couples or lets go) and eased in.
+  measureClock_ -= dt;
+  if (snap || measureClock_ <= 0) {
+    reach_ = frameBySize ? measureReach(*car) : Vec2(0);
+    measureClock_ = 0.25f;
+  }
+  framedReach_ = snap ? reach_ : glm::mix(framedReach_, reach_, 1.0f - std::exp(-sizeDamping * dt));
+  const float back = distance + framedReach_.x * sizePullBack + framedReach_.y * tallPullBack;
+  const float up = height + framedReach_.y * tallRaise + framedReach_.x * sizeRaise;
+  const float lookUp = lookHeight + framedReach_.y;
+
   // A little further back at speed, so speed reads without losing the car in the picture.
   const float speedFactor = std::clamp(car->speed() / std::max(1.0f, fovFullSpeedKPH), 0.0f, 1.0f);
-  Vec3 want = carPos - heading_ * (distance + speedPullBack * speedFactor) + Vec3(0, height, 0);
+  Vec3 want = carPos - heading_ * (back + speedPullBack * speedFactor) + Vec3(0, up, 0);
   // Never under the road: look down from above the wanted point.
   RaycastHit hit;
   const Vec3 from = want + Vec3(0, 20, 0);
@@ -64,10 +116,10 @@ void ChaseCamera::place(float dt, bool snap) {
   lastCarPos_ = carPos;
   Vec3 pos = glm::mix(carried, want, posBlend);
   // Keep a floor under the damped position too: the damping may lag below it on a crest.
-  if (pos.y < want.y - height * 0.5f) pos.y = want.y - height * 0.5f;
+  if (pos.y < want.y - up * 0.5f) pos.y = want.y - up * 0.5f;
   me.setPosition(pos);
 
-  const Vec3 look = carPos + heading_ * lookAhead + Vec3(0, lookHeight, 0);
+  const Vec3 look = carPos + heading_ * lookAhead + Vec3(0, lookUp, 0);
   const Quat wantRot = lookRotation(look - pos);
   const float rotBlend = snap ? 1.0f : 1.0f - std::exp(-rotationDamping * dt);
   me.setRotation(glm::slerp(me.rotation(), wantRot, rotBlend));

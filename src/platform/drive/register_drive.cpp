@@ -4,6 +4,7 @@
 
 #include "platform/data/reflect.h"
 #include "platform/drive/autopilot.h"
+#include "platform/drive/brake_lights.h"
 #include "platform/drive/car_audio.h"
 #include "platform/drive/car_controller.h"
 #include "platform/drive/chase_camera.h"
@@ -176,6 +177,11 @@ void registerDriveTypes() {
       .field("maxMarks", &SkidMarks::maxMarks)
       .field("lift", &SkidMarks::lift)
       .field("fadeSeconds", &SkidMarks::fadeSeconds);
+  registerComponent<BrakeLights>("BrakeLights")
+      .field("slot", &BrakeLights::slot)
+      .field("brakeGlow", &BrakeLights::brakeGlow)
+      .field("threshold", &BrakeLights::threshold)
+      .field("response", &BrakeLights::response);
   registerComponent<ChaseCamera>("ChaseCamera")
       .field("target", &ChaseCamera::target)
       .field("distance", &ChaseCamera::distance)
@@ -188,7 +194,16 @@ void registerDriveTypes() {
       .field("maxFieldOfView", &ChaseCamera::maxFieldOfView)
       .field("fovFullSpeedKPH", &ChaseCamera::fovFullSpeedKPH)
       .field("speedPullBack", &ChaseCamera::speedPullBack)
-      .field("groundClearance", &ChaseCamera::groundClearance);
+      .field("groundClearance", &ChaseCamera::groundClearance)
+      .field("snapOnNewTarget", &ChaseCamera::snapOnNewTarget)
+      .field("frameBySize", &ChaseCamera::frameBySize)
+      .field("referenceRear", &ChaseCamera::referenceRear)
+      .field("referenceTop", &ChaseCamera::referenceTop)
+      .field("sizePullBack", &ChaseCamera::sizePullBack)
+      .field("sizeRaise", &ChaseCamera::sizeRaise)
+      .field("tallPullBack", &ChaseCamera::tallPullBack)
+      .field("tallRaise", &ChaseCamera::tallRaise)
+      .field("sizeDamping", &ChaseCamera::sizeDamping);
   registerComponent<MobileControls>("MobileControls")
       .field("visible", &MobileControls::visible)
       .field("wheelSteerDegrees", &MobileControls::wheelSteerDegrees)

@@ -4,6 +4,7 @@
 // joined by flat facets and the ends closed. Glass, lights, grille, plates, mirrors and spoilers
 // are laid just proud of the hull.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/render/mesh.h"
@@ -169,6 +170,11 @@ class CarHull {
     z.push_back(s_.cabinRear * L_);
     z.push_back(s_.cabinFront * L_);
     for (const Vec2& p : s_.roof) z.push_back(p.x * L_);
+    // Over the windscreen and rear window slopes the roof edge climbs while the shoulder below it
+    // stays level, so each band there twists; short steps keep its two triangles in one plane
+    // rather than one of them tipping up toward the sky and flashing in the light.
+    for (const auto& [z0, z1] : {std::pair{s_.cabinRear, s_.roof.front().x}, std::pair{s_.roof.back().x, s_.cabinFront}})
+      for (int i = 1; i < 6; ++i) z.push_back((z0 + (z1 - z0) * i / 6.0f) * L_);
     for (float wz : {wheels_[0].z, wheels_[2].z})
       for (int i = 0; i <= 8; ++i) z.push_back(wz - archR_ * std::cos(3.1415926f * i / 8.0f));
     const float rearArch = -s_.wheelZ * L_ - archR_, frontArch = s_.wheelZ * L_ + archR_;
@@ -268,6 +274,64 @@ void surfaceRing(const CarHull& h, const std::vector<float>& zs, float z, Vec2 o
   for (int j = 0; j < kRing; ++j) out[j] = ra[j] + (rb[j] - ra[j]) * t;
 }
 
+// Shell faces are wound by where they sit in the shell, never by a guessed outward direction:
+// the rings run from the underside centre round the right flank to the roof centre, so a band
+// taken in ring order from the rear station to the front one faces out on the right and the
+// mirrored band runs the other way. A guess goes wrong where the shell turns under itself (the
+// inside of a wheel arch faces down and in) and shows the inside of the body there. Faces
+// pinched to nothing are left out.
+void shellTri(MeshBuilder& b, Vec3 a, Vec3 p, Vec3 q, bool reversed) {
+  if (glm::length(facing(a, p, q)) < 1e-6f) return;
+  if (reversed) b.tri(a, q, p);
+  else b.tri(a, p, q);
+}
+
+// A quad out of its plane is split along whichever diagonal folds it less.
+void shellQuad(MeshBuilder& b, Vec3 a, Vec3 p, Vec3 q, Vec3 d, bool reversed) {
+  auto unit = [](Vec3 n) { return glm::length(n) < 1e-9f ? n : glm::normalize(n); };
+  const float viaAQ = glm::dot(unit(facing(a, p, q)), unit(facing(a, q, d)));
+  const float viaPD = glm::dot(unit(facing(p, q, d)), unit(facing(p, d, a)));
+  if (viaPD > viaAQ + 1e-4f) {
+    shellTri(b, p, q, d, reversed);
+    shellTri(b, p, d, a, reversed);
+  } else {
+    shellTri(b, a, p, q, reversed);
+    shellTri(b, a, q, d, reversed);
+  }
+}
+
+// Triangles covering a simple polygon given anticlockwise, by cutting off ears; each comes out
+// anticlockwise too. Corners on a straight run are cut off with their ear.
+std::vector<std::array<int, 3>> earClip(const std::vector<Vec2>& poly) {
+  std::vector<int> left(poly.size());
+  for (size_t i = 0; i < poly.size(); ++i) left[i] = static_cast<int>(i);
+  auto cross = [](Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+  std::vector<std::array<int, 3>> out;
+  while (left.size() > 3) {
+    const size_t n = left.size();
+    size_t ear = n;
+    for (size_t i = 0; i < n && ear == n; ++i) {
+      const int a = left[(i + n - 1) % n], c = left[i], d = left[(i + 1) % n];
+      if (cross(poly[a], poly[c], poly[d]) < 0) continue;  // a reflex corner
+      bool empty = true;
+      for (int k : left) {
+        if (k == a || k == c || k == d || poly[k] == poly[a] || poly[k] == poly[c] || poly[k] == poly[d]) continue;
+        if (cross(poly[a], poly[c], poly[k]) >= 0 && cross(poly[c], poly[d], poly[k]) >= 0 &&
+            cross(poly[d], poly[a], poly[k]) >= 0) {
+          empty = false;
+          break;
+        }
+      }
+      if (empty) ear = i;
+    }
+    if (ear == n) ear = 0;  // not simple after all: cut anyway rather than loop
+    out.push_back({left[(ear + n - 1) % n], left[ear], left[(ear + 1) % n]});
+    left.erase(left.begin() + static_cast<long>(ear));
+  }
+  if (left.size() == 3) out.push_back({left[0], left[1], left[2]});
+  return out;
+}
+
 // The hull: bands between neighbouring rings and the two end caps.
 void buildHull(MeshBuilder& b, const CarHull& h, const std::vector<float>& zs) {
   static const int bandSlot[kRing - 1] = {Trim, Trim, Trim, Paint, Paint, Paint, Paint, Paint};
@@ -276,26 +340,24 @@ void buildHull(MeshBuilder& b, const CarHull& h, const std::vector<float>& zs) {
     const float za = zs[i], zb = zs[i + 1];
     h.ring(za, r0);
     h.ring(zb, r1);
-    const float ymid = (r0[0].y + r0[8].y) * 0.5f;
     for (int j = 0; j < kRing - 1; ++j) {
       const Vec3 a = at(r0[j], za), p = at(r0[j + 1], za), q = at(r1[j + 1], zb), d = at(r1[j], zb);
-      const Vec3 mid = (a + p + q + d) * 0.25f;
       b.slot(bandSlot[j]);
-      quadBoth(b, a, p, q, d, Vec3(mid.x, mid.y - ymid, 0));
+      shellQuad(b, a, p, q, d, false);
+      shellQuad(b, mirrored(a), mirrored(p), mirrored(q), mirrored(d), true);
     }
   }
-  // Ends: fans from the middle of each end ring.
+  // Ends: the whole ring, both halves, cut into triangles. A fan from the middle would fold back
+  // wherever the outline is not convex from there (fenders standing over a low nose).
   for (int e = 0; e < 2; ++e) {
     const float z = e == 0 ? zs.front() : zs.back();
-    const float dir = e == 0 ? -1.0f : 1.0f;
     Vec2 r[kRing];
     h.ring(z, r);
-    Vec3 centre(0, (r[0].y + r[8].y) * 0.5f, z);
+    std::vector<Vec2> outline(r, r + kRing);
+    for (int j = kRing - 2; j >= 1; --j) outline.push_back({-r[j].x, r[j].y});
     b.slot(Paint);
-    for (int j = 0; j < kRing - 1; ++j) {
-      tri(b, centre, at(r[j], z), at(r[j + 1], z), {0, 0, dir});
-      tri(b, centre, mirrored(at(r[j], z)), mirrored(at(r[j + 1], z)), {0, 0, dir});
-    }
+    for (const auto& [i, j, k] : earClip(outline))
+      shellTri(b, at(outline[i], z), at(outline[j], z), at(outline[k], z), e == 0);
   }
 }
 
@@ -488,7 +550,9 @@ void carWheelPositions(int variant, Vec3 size, Vec3 out[4], float& wheelDiameter
   out[3] = {x, r, -z};
 }
 
-std::shared_ptr<Mesh> makeCarBody(const MeshParams& p) {
+namespace {
+
+std::shared_ptr<Mesh> carMesh(const MeshParams& p, bool details) {
   const Shape& s = shape(p.variant);
   CarHull h(s, p.size);
   Vec3 wheels[4];
@@ -498,10 +562,17 @@ std::shared_ptr<Mesh> makeCarBody(const MeshParams& p) {
   const std::vector<float> zs = h.stations();
   MeshBuilder b(5);
   buildHull(b, h, zs);
-  buildSideGlass(b, h, zs);
-  buildScreens(b, h, zs);
-  buildDetails(b, h, zs);
+  if (details) {
+    buildSideGlass(b, h, zs);
+    buildScreens(b, h, zs);
+    buildDetails(b, h, zs);
+  }
   return b.finish();
 }
+
+}  // namespace
+
+std::shared_ptr<Mesh> makeCarBody(const MeshParams& p) { return carMesh(p, true); }
+std::shared_ptr<Mesh> makeCarHull(const MeshParams& p) { return carMesh(p, false); }
 
 }  // namespace nm

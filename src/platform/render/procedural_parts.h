@@ -11,6 +11,8 @@ std::shared_ptr<Mesh> makePlane(const MeshParams& p);
 std::shared_ptr<Mesh> makeCylinder(const MeshParams& p);
 std::shared_ptr<Mesh> makeWheel(const MeshParams& p);
 std::shared_ptr<Mesh> makeCarBody(const MeshParams& p);
+// The car body's painted shell alone, without glass, lamps or fittings: a closed solid.
+std::shared_ptr<Mesh> makeCarHull(const MeshParams& p);
 std::shared_ptr<Mesh> makeRoad(const MeshParams& p);
 std::shared_ptr<Mesh> makeBarrier(const MeshParams& p);
 std::shared_ptr<Mesh> makeTree(const MeshParams& p);

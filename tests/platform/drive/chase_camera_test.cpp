@@ -4,7 +4,9 @@
 
 #include "drive_scene.h"
 #include "platform/drive/chase_camera.h"
+#include "platform/physics/joints.h"
 #include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
 
 namespace nm::test {
 namespace {
@@ -52,6 +54,69 @@ TEST_F(ChaseTest, FollowsBehindAndAboveLookingAtTheCarAndWidensWithSpeed) {
   EXPECT_GT(me().position().y, car->gameObject().position().y + 1.0f);
   EXPECT_GT(cam->fieldOfView, restFov + 5);
   EXPECT_LE(cam->fieldOfView, chase->maxFieldOfView + 0.01f);
+}
+
+// A drawn box on `parent`, its base on the parent's origin height, running from `rear` metres
+// behind the origin to `front` ahead.
+void bodyBox(DriveScene& s, GameObject& parent, float rear, float front, float height) {
+  GameObject* o = s.engine.createObject("Body", &parent);
+  o->setLocalPosition({0, height * 0.5f, (front - rear) * 0.5f});
+  auto& f = o->addComponent<MeshFilter>();
+  f.generator = "box";
+  f.size = {1.8f, height, front + rear};
+  o->addComponent<MeshRenderer>();
+}
+
+TEST(ChaseFraming, LongAndTallTargetsPushTheCameraBackAndUpOrdinaryCarsKeepTheirFraming) {
+  const struct Case {
+    const char* name;
+    float rear, front, height;  // the drawn body around the car's origin
+    float trailerRear;          // a body jointed behind reaching this far back (0: none)
+    float back, up;             // expected reach past an ordinary car
+  } cases[] = {
+      {"hatchback", 1.9f, 2.0f, 1.45f, 0, 0, 0},
+      {"long saloon", 2.6f, 2.6f, 1.7f, 0, 0, 0},
+      {"bus", 5.75f, 5.75f, 3.1f, 0, 3.15f, 1.3f},
+      {"truck head", 3.1f, 3.1f, 3.1f, 0, 0.5f, 1.3f},
+      // The trailer stands 4.25 m high off the road; the head sits on its springs, a little down.
+      {"truck head and trailer", 3.1f, 3.1f, 3.1f, 14.5f, 11.9f, 2.35f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DriveScene s;
+    s.road();
+    CarController* car = s.car({0, 0.25f, 0});
+    bodyBox(s, car->gameObject(), c.rear, c.front, c.height);
+    if (c.trailerRear > 0) {
+      GameObject* t = s.engine.createObject("Trailer");
+      t->setPosition({0, 0.25f, -c.trailerRear * 0.5f});
+      auto& body = t->addComponent<Rigidbody>();
+      body.isKinematic = true;
+      t->addComponent<BoxCollider>().size = {1, 1, 1};
+      bodyBox(s, *t, c.trailerRear * 0.5f, c.trailerRear * 0.5f - 1.0f, 4.0f);
+      t->addComponent<BallJoint>().connectedBody = car->body();
+    }
+    GameObject* o = s.engine.createObject("MavikCamera");
+    o->addComponent<Camera>();
+    auto& chase = o->addComponent<ChaseCamera>();
+    chase.setTarget(car);
+    s.simulate(4);
+    EXPECT_NEAR(chase.measuredReach().x, c.back, 0.1f);
+    EXPECT_NEAR(chase.measuredReach().y, c.up, 0.12f);
+    // Settled at rest: straight behind by the distance, up by the height, each plus shares of
+    // what the target reaches past a car in length and height.
+    const Vec3 d = o->position() - car->gameObject().position();
+    EXPECT_NEAR(-d.z, chase.distance + c.back * chase.sizePullBack + c.up * chase.tallPullBack, 0.2f);
+    EXPECT_NEAR(d.y, chase.height + c.up * chase.tallRaise + c.back * chase.sizeRaise, 0.2f);
+    // And still looking at the car, over whatever hangs behind it.
+    const Vec3 look = car->gameObject().position() + Vec3(0, chase.lookHeight + c.up, chase.lookAhead);
+    EXPECT_GT(glm::dot(o->forward(), glm::normalize(look - o->position())), 0.999f);
+    if (c.trailerRear > 0) {
+      // The camera is behind and above the trailer, not inside it.
+      EXPECT_LT(d.z, -c.trailerRear - 5);
+      EXPECT_GT(d.y, 4.0f);
+    }
+  }
 }
 
 TEST_F(ChaseTest, NeverDipsUnderTheRoad) {

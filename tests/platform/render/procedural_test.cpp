@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "platform/render/mesh.h"
 #include "platform/render/procedural.h"
+#include "platform/render/procedural_parts.h"
 
 namespace nm {
 namespace {
@@ -48,6 +51,99 @@ TEST(Procedural, EveryGeneratorBuildsAValidMeshWithItsSlots) {
       const Vec3 n = glm::cross(p - a, q - a);
       EXPECT_GT(glm::dot(n, (a + p + q) / 3.0f - b.center), 0) << "triangle " << i / 3 << " faces inward";
     }
+  }
+}
+
+// Every car body the game dresses: the garage cars and the traffic.
+const struct CarCase {
+  const char* name;
+  int variant;
+  Vec3 size;
+} kCars[] = {
+    {"car1", 0, {1.8f, 1.45f, 4.5f}},   {"car2", 1, {1.76f, 1.42f, 4.1f}}, {"car3", 2, {1.9f, 1.75f, 4.6f}},
+    {"car4", 4, {1.95f, 1.7f, 5.2f}},   {"car5", 0, {1.86f, 1.42f, 4.8f}}, {"car6", 3, {1.85f, 1.22f, 4.2f}},
+    {"car7", 3, {1.95f, 1.3f, 4.75f}},  {"car8", 3, {1.95f, 1.18f, 4.45f}}, {"car9", 7, {2.5f, 3.1f, 6.2f}},
+    {"boxTruck", 7, {2.3f, 2.9f, 7.2f}}, {"bus", 6, {2.5f, 3.1f, 11.5f}},  {"hatchback", 1, {1.72f, 1.45f, 3.9f}},
+    {"van", 5, {1.95f, 1.95f, 4.9f}},
+};
+
+struct Tri {
+  Vec3 a, b, c;
+  Vec3 n() const { return glm::cross(b - a, c - a); }
+};
+
+std::vector<Tri> triangles(const Mesh& m) {
+  std::vector<Tri> out;
+  for (size_t i = 0; i + 2 < m.indices.size(); i += 3)
+    out.push_back({m.positions[m.indices[i]], m.positions[m.indices[i + 1]], m.positions[m.indices[i + 2]]});
+  return out;
+}
+
+// How many triangles a ray from `o` along `d` passes through (Moller-Trumbore, both sides).
+int crossings(const std::vector<Tri>& tris, Vec3 o, Vec3 d) {
+  int hits = 0;
+  for (const Tri& t : tris) {
+    const Vec3 e1 = t.b - t.a, e2 = t.c - t.a, p = glm::cross(d, e2);
+    const float det = glm::dot(e1, p);
+    if (std::abs(det) < 1e-12f) continue;
+    const Vec3 s = o - t.a;
+    const float u = glm::dot(s, p) / det;
+    if (u < 0 || u > 1) continue;
+    const Vec3 q = glm::cross(s, e1);
+    const float v = glm::dot(d, q) / det;
+    if (v < 0 || u + v > 1) continue;
+    if (glm::dot(e2, q) / det > 1e-6f) ++hits;
+  }
+  return hits;
+}
+
+TEST(Procedural, EveryCarShellIsClosedAndEveryFaceLooksOut) {
+  // A face wound against its neighbours shows the inside of the body (a bright sliver where the
+  // light catches its backwards normal); a face that folds back under the shell, or a gap, shows
+  // as a hole. The shell must be one closed surface: every edge shared with exactly one face that
+  // runs it the other way, and a ray leaving any face along its normal must end up outside.
+  for (const CarCase& c : kCars) {
+    SCOPED_TRACE(c.name);
+    auto m = makeCarHull({c.size, 16, c.variant, 2, 0});
+    ASSERT_TRUE(m);
+    const std::vector<Tri> tris = triangles(*m);
+    ASSERT_FALSE(tris.empty());
+    auto key = [](Vec3 p) {
+      return std::make_tuple(std::lround(p.x * 1e4f), std::lround(p.y * 1e4f), std::lround(p.z * 1e4f));
+    };
+    using Key = decltype(key(Vec3(0)));
+    std::map<std::pair<Key, Key>, int> edges;
+    int tiny = 0, wrong = 0;
+    for (const Tri& t : tris) {
+      const float area = glm::length(t.n()) * 0.5f;
+      if (area < 1e-6f) {
+        ++tiny;
+        continue;
+      }
+      const Vec3 p[3] = {t.a, t.b, t.c};
+      for (int i = 0; i < 3; ++i) {
+        const Key u = key(p[i]), v = key(p[(i + 1) % 3]);
+        if (u != v) ++edges[{u, v}];
+      }
+      const Vec3 n = glm::normalize(t.n()), mid = (t.a + t.b + t.c) / 3.0f;
+      // Three rays a little apart, so one grazing an edge does not decide it.
+      int odd = 0;
+      for (Vec3 tilt : {Vec3(0.013f, 0.007f, 0.011f), Vec3(-0.009f, 0.012f, -0.006f), Vec3(0.004f, -0.011f, 0.015f)})
+        odd += crossings(tris, mid + n * 1e-4f, glm::normalize(n + tilt)) % 2;
+      if (odd >= 2 && ++wrong <= 3) ADD_FAILURE() << "face at " << mid.x << ", " << mid.y << ", " << mid.z << " (normal " << n.x << ", " << n.y << ", " << n.z << ") looks into the body";
+    }
+    EXPECT_EQ(tiny, 0) << "faces with next to no area (slivers)";
+    EXPECT_EQ(wrong, 0) << "faces looking into the body";
+    int open = 0;
+    for (const auto& [e, count] : edges) {
+      const auto back = edges.find({e.second, e.first});
+      const int reverse = back == edges.end() ? 0 : back->second;
+      if ((count != 1 || reverse != 1) && ++open <= 3)
+        ADD_FAILURE() << "edge from " << std::get<0>(e.first) << "," << std::get<1>(e.first) << "," << std::get<2>(e.first)
+                      << " to " << std::get<0>(e.second) << "," << std::get<1>(e.second) << "," << std::get<2>(e.second)
+                      << " (1e-4 m) runs " << count << " times one way and " << reverse << " the other";
+    }
+    EXPECT_EQ(open, 0) << "edges not shared by exactly one face each way";
   }
 }
 
@@ -127,6 +223,7 @@ TEST(Procedural, RuntimeMeshValidationNamesTheFault) {
   // Clockwise from the front (seen from -z) gives a normal toward -z.
   EXPECT_NEAR(m.normals[0].z, -1, 1e-5f);
 }
+
 
 }  // namespace
 }  // namespace nm

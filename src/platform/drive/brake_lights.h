@@ -1,0 +1,31 @@
+#pragma once
+// Brake lamps: while the car's brakes are on, its tail-lamp material glows `brakeGlow` times as
+// hard as it does at rest, easing in and out. Put it beside the CarController and the body's
+// MeshRenderer; `slot` is the tail lamps' material on that renderer. The material is copied for
+// this car the first time the brakes come on, so other cars' lamps stay as they are.
+#include <memory>
+
+#include "platform/core/component.h"
+
+namespace nm {
+
+class Material;
+
+class BrakeLights : public Component {
+ public:
+  int slot = 4;
+  float brakeGlow = 3.0f;
+  float threshold = 0.05f;  // brake input (0..1) that lights the lamps
+  float response = 14;      // 1/s
+
+  void update() override;
+  // How hard the lamps glow now, as a multiple of the resting glow.
+  float level() const { return level_; }
+
+ private:
+  std::shared_ptr<Material> own_;
+  float base_ = 1;
+  float level_ = 1;
+};
+
+}  // namespace nm
