@@ -1,5 +1,6 @@
 // Trigger overlaps and new contacts after the step, and the callbacks they cause.
 #include <algorithm>
+#include <bit>
 
 #include "platform/core/object.h"
 #include "platform/physics/world_impl.h"
@@ -214,7 +215,9 @@ void PhysicsWorld::Impl::findOverlaps() {
 // gathering stays linear in the contact points.
 ContactGather& PhysicsWorld::Impl::gatherFor(uint64_t key, Collider* a, Collider* b) {
   if (gatherSlots.size() < 2 * (gather.size() + 1)) {
-    gatherSlots.assign(std::max<size_t>(64, 4 * (gather.size() + 1)), -1);
+    // A power of two, so that the mask reaches every slot (any other size leaves slots that the
+    // probe never visits, and a full reachable set probes forever).
+    gatherSlots.assign(std::bit_ceil(std::max<size_t>(64, 4 * (gather.size() + 1))), -1);
     for (size_t i = 0; i < gather.size(); ++i) {
       size_t s = (gather[i].key * 0x9E3779B97F4A7C15ull >> 32) & (gatherSlots.size() - 1);
       while (gatherSlots[s] >= 0) s = (s + 1) & (gatherSlots.size() - 1);

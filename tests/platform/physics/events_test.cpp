@@ -204,5 +204,22 @@ TEST(Collisions, RestingContactEntersOnceAndAgainAfterABounce) {
   EXPECT_EQ(log.count("collision"), 2);
 }
 
+// Many pairs touching in one step: the contact index grows past its first size and must still
+// find a slot for every pair (a busy road lands dozens of cars at once).
+TEST(Collisions, EveryPairOfACrowdedStepEntersOnce) {
+  for (int boxes : {1, 40, 150}) {
+    SCOPED_TRACE(boxes);
+    PhysicsScene s;
+    s.staticBox("Ground", {0, -0.5f, 0}, {400, 1, 400});
+    std::vector<EventLog*> logs;
+    for (int i = 0; i < boxes; ++i) {
+      Rigidbody* box = s.bodyBox("Box" + std::to_string(i), {-180.0f + 3.0f * (i % 120), 0.6f, -150.0f + 3.0f * (i / 120)}, Vec3(1), 1);
+      logs.push_back(&box->gameObject().addComponent<EventLog>());
+    }
+    s.simulate(1);
+    for (int i = 0; i < boxes; ++i) EXPECT_EQ(logs[static_cast<size_t>(i)]->count("collision"), 1) << "box " << i;
+  }
+}
+
 }  // namespace
 }  // namespace nm::test
