@@ -1,6 +1,7 @@
 // Trigger overlaps and new contacts after the step, and the callbacks they cause.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "platform/core/object.h"
 #include "platform/physics/world_impl.h"
@@ -109,7 +110,57 @@ void deliver(Collider& c, F&& f) {
   if (Rigidbody* rb = c.proxy().body; rb && &rb->gameObject() != &o) callAll(rb->gameObject(), f);
 }
 
+// Whether `p` lies well inside a box shape's core (its box less the collision margin) at pose
+// `t`. Two boxes of which one holds the other's centre so surely overlap that the contact test
+// (deep overlaps are its dearest case) can only agree.
+bool deepInBox(const btCollisionShape* s, const btTransform& t, const btVector3& p) {
+  if (s->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  const btVector3 h = static_cast<const btBoxShape*>(s)->getHalfExtentsWithoutMargin();
+  const btVector3 l = t.invXform(p);
+  constexpr float kSlack = 1e-3f;
+  return std::abs(l.x()) < h.x() - kSlack && std::abs(l.y()) < h.y() - kSlack && std::abs(l.z()) < h.z() - kSlack;
+}
+
+bool boxesSurelyMeet(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb) {
+  if (a->getShapeType() != BOX_SHAPE_PROXYTYPE || b->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  return deepInBox(a, ta, tb.getOrigin()) || deepInBox(b, tb, ta.getOrigin());
+}
+
 }  // namespace
+
+// The pairs a trigger surely forms with `other` without the contact test: every one of its
+// colliders that passes the pair rules deep in the trigger box (or holding its centre).
+// False when any is in doubt, and the contact test decides them all.
+bool PhysicsWorld::Impl::surelyOverlaps(Collider& trigger, const btCollisionObject* self, const btCollisionObject* other) {
+  const btCollisionShape* ts = self->getCollisionShape();
+  const btTransform& tt = self->getWorldTransform();
+  if (ts->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  const size_t mark = overlapsNext.size();
+  auto consider = [&](Collider* c, const btCollisionShape* s, const btTransform& t) {
+    if (!c || c == &trigger || &c->gameObject() == &trigger.gameObject() || !layerPass(trigger, *c)) return true;
+    if (!boxesSurelyMeet(ts, tt, s, t)) return false;
+    overlapsNext.push_back({pairKey(trigger, *c), &trigger, c});
+    return true;
+  };
+  bool sure = true;
+  if (other->getUserIndex() == kStandalone) {
+    sure = consider(static_cast<ColliderProxy*>(other->getUserPointer())->owner, other->getCollisionShape(),
+                    other->getWorldTransform());
+  } else if (other->getUserIndex() == kBody) {
+    auto* bp = static_cast<BodyProxy*>(other->getUserPointer());
+    const auto* compound = static_cast<const btCompoundShape*>(other->getCollisionShape());
+    if (compound->getShapeType() != COMPOUND_SHAPE_PROXYTYPE ||
+        compound->getNumChildShapes() != static_cast<int>(bp->colliders.size()))
+      return false;
+    const btTransform& bt0 = other->getWorldTransform();
+    for (int i = 0; i < compound->getNumChildShapes() && sure; ++i)
+      sure = consider(bp->colliders[static_cast<size_t>(i)], compound->getChildShape(i), bt0 * compound->getChildTransform(i));
+  } else {
+    return false;
+  }
+  if (!sure) overlapsNext.resize(mark);
+  return sure;
+}
 
 bool PhysicsWorld::Impl::movedSinceTest(const btCollisionObject* o) const {
   if (retestAll || !o) return true;
@@ -126,6 +177,7 @@ void PhysicsWorld::Impl::testTriggerPair(Collider& trigger, const btCollisionObj
   t.self = trigger.proxy().object.get();
   t.out = &overlapsNext;
   if (!t.needsCollision(const_cast<btCollisionObject*>(other)->getBroadphaseHandle())) return;
+  if (surelyOverlaps(trigger, t.self, other)) return;
   world.contactPairTest(const_cast<btCollisionObject*>(t.self), const_cast<btCollisionObject*>(other), t);
 }
 

@@ -69,7 +69,12 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& owner) : self(owner) {
   world.getPairCache()->setOverlapFilterCallback(filter.get());
   world.setGravity(btVector3(0, -9.81f, 0));
   world.getSolverInfo().m_numIterations = 10;
-  world.setForceUpdateAllAabbs(true);
+  // Only awake objects get new boxes each step: what we move by hand (triggers, placed bodies)
+  // updates its own, and static scenery stays in the broadphase's settled tree.
+  world.setForceUpdateAllAabbs(false);
+  // Moved boxes find their new pairs together, once per step, rather than each searching both
+  // trees the moment it moves (the cars' triggers move every step).
+  broadphase.m_deferedcollide = true;
   gCompoundChildShapePairCallback = &childPairFilter;
   gCompoundCompoundChildShapePairCallback = &childPairFilter;
   std::fill(std::begin(layerMask), std::end(layerMask), ~0u);
@@ -565,12 +570,10 @@ void PhysicsWorld::sync() {
   Impl& w = *impl_;
   bool pending = w.attachDirty || w.jointsDirty;
   for (Rigidbody* rb : w.bodies) pending = pending || rb->proxy().shapeDirty || !rb->proxy().inWorld;
+  // Every collider that loses its shape (added, removed, its body gone) marks the attachment
+  // dirty, and a structure pass builds every collider: no need to look at each one here, which
+  // every ray cast would pay for.
   if (pending) w.syncStructure();
-  for (Collider* c : w.colliders)
-    if (!c->proxy().built) {
-      w.syncStructure();
-      break;
-    }
 }
 
 // ------------------------------------------------------------------ poses

@@ -168,6 +168,7 @@ struct PhysicsWorld::Impl {
   void findOverlaps();
   bool movedSinceTest(const btCollisionObject* o) const;
   void testTriggerPair(Collider& trigger, const btCollisionObject* other);
+  bool surelyOverlaps(Collider& trigger, const btCollisionObject* self, const btCollisionObject* other);
   void testAgainstTriggers(const btCollisionObject* mover);
   void testTrigger(Collider& trigger);
   void findContacts();
