@@ -356,6 +356,10 @@ void PhysicsWorld::Impl::rebuildShape(Collider& c, ColliderProxy& p, Vec3 scale)
   int flags = btCollisionObject::CF_STATIC_OBJECT;
   if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   p.object->setCollisionFlags(flags);
+  // Asleep for Bullet, so that its step leaves the box alone (a static object is otherwise
+  // re-boxed every step, and re-boxing takes it out of the broadphase's settled tree); the
+  // placing below updates the box whenever the collider moves.
+  p.object->forceActivationState(ISLAND_SLEEPING);
   placeStandalone(p, true);
   // Triggers take no part in the step; their overlaps are tested after it.
   const int group = c.isTrigger ? kGroupTrigger : kGroupStatic;
