@@ -47,23 +47,12 @@ struct TriggerTest : btCollisionWorld::ContactResultCallback {
 
 bool byKey(const OverlapPair& a, const OverlapPair& b) { return a.key < b.key; }
 
-// Every object whose broadphase box meets a box, handed to `f`.
+// Every object whose broadphase box meets `o`'s box, handed to `f`.
 template <class F>
-struct BoxQuery : btBroadphaseAabbCallback {
-  F& f;
-  explicit BoxQuery(F& fn) : f(fn) {}
-  bool process(const btBroadphaseProxy* proxy) override {
-    f(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    return true;
-  }
-};
-
-template <class F>
-void eachNear(btBroadphaseInterface& broadphase, const btCollisionObject* o, F&& f) {
+void eachNear(PhysicsWorld::Impl& w, const btCollisionObject* o, F&& f) {
   btVector3 lo, hi;
   o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
-  BoxQuery<std::remove_reference_t<F>> q(f);
-  broadphase.aabbTest(lo, hi, q);
+  w.eachInBox(lo, hi, f);
 }
 
 ColliderProxy* standaloneTrigger(const btCollisionObject* o) {
@@ -186,7 +175,7 @@ void PhysicsWorld::Impl::testTriggerPair(Collider& trigger, const btCollisionObj
 void PhysicsWorld::Impl::testTrigger(Collider& trigger) {
   const btCollisionObject* self = trigger.proxy().object.get();
   const uint32_t serial = trigger.proxy().serial;
-  eachNear(broadphase, self, [&](const btCollisionObject* o) {
+  eachNear(*this, self, [&](const btCollisionObject* o) {
     if (o == self) return;
     if (ColliderProxy* other = standaloneTrigger(o); other && other->serial < serial) {
       if (!movedSinceTest(o)) testTriggerPair(*other->owner, self);
@@ -199,7 +188,7 @@ void PhysicsWorld::Impl::testTrigger(Collider& trigger) {
 // Something solid that moved, against the triggers near it that did not (those that did test
 // it themselves).
 void PhysicsWorld::Impl::testAgainstTriggers(const btCollisionObject* mover) {
-  eachNear(broadphase, mover, [&](const btCollisionObject* o) {
+  eachNear(*this, mover, [&](const btCollisionObject* o) {
     if (ColliderProxy* t = standaloneTrigger(o); t && !movedSinceTest(o)) testTriggerPair(*t->owner, mover);
   });
 }

@@ -132,33 +132,24 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
 // ahead) asks the broadphase for the objects whose boxes meet the ray's own box, which costs
 // less than walking the trees along the ray, and tests each as Bullet's ray test would; a long
 // ray goes to Bullet's.
-inline void castNearest(btCollisionWorld& world, NearestRay& ray) {
+inline void castNearest(PhysicsWorld::Impl& w, NearestRay& ray) {
   constexpr float kShortRay = 50;
   const btVector3 d = ray.to - ray.from;
   if (!(d.length2() < kShortRay * kShortRay)) {
-    world.rayTest(ray.from, ray.to, ray);
+    w.world.rayTest(ray.from, ray.to, ray);
     return;
   }
-  struct Near : btBroadphaseAabbCallback {
-    NearestRay* ray;
-    btTransform from, to;
-    bool process(const btBroadphaseProxy* proxy) override {
-      if (ray->m_closestHitFraction == 0) return false;
-      auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-      if (ray->needsCollision(o->getBroadphaseHandle()))
-        btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(), o->getWorldTransform(), *ray);
-      return true;
-    }
-  } near;
-  near.ray = &ray;
-  near.from.setIdentity();
-  near.to.setIdentity();
-  near.from.setOrigin(ray.from);
-  near.to.setOrigin(ray.to);
+  btTransform from = btTransform::getIdentity(), to = btTransform::getIdentity();
+  from.setOrigin(ray.from);
+  to.setOrigin(ray.to);
   btVector3 lo = ray.from, hi = ray.from;
   lo.setMin(ray.to);
   hi.setMax(ray.to);
-  world.getBroadphase()->aabbTest(lo, hi, near);
+  w.eachInBox(lo, hi, [&](const btCollisionObject* c) {
+    auto* o = const_cast<btCollisionObject*>(c);
+    if (ray.m_closestHitFraction > 0 && ray.needsCollision(o->getBroadphaseHandle()))
+      btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(), o->getWorldTransform(), ray);
+  });
 }
 
 }  // namespace nm

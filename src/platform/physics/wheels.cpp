@@ -77,7 +77,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
       NearestRay ray(from, to);
       ray.ignoreBody = rb;
       ray.layerMask = layerMask[std::clamp(wo.layer(), 0, 31)];
-      castNearest(world, ray);
+      castNearest(*this, ray);
       wc->grounded_ = ray.collider != nullptr;
       if (!wc->grounded_) {
         wc->compression_ = 0;
