@@ -24,6 +24,7 @@
 #include "traffic/register_traffic.h"
 #include "traffic/visibility.h"
 #include "traffic/way_point_script.h"
+#include "vehicle/register_vehicle.h"
 
 namespace {
 using namespace nm;
@@ -40,6 +41,7 @@ std::unique_ptr<JsonContent> openContent() {
     registerAudioTypes();
     registerRunTypes();
     registerTrafficTypes();
+    registerVehicleTypes();  // the cars' crash sounds and the police light bar
     registerPrefabLoader();
     registered = true;
   }

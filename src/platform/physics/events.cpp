@@ -1,5 +1,7 @@
 // Trigger overlaps and new contacts after the step, and the callbacks they cause.
 #include <algorithm>
+#include <bit>
+#include <cmath>
 
 #include "platform/core/object.h"
 #include "platform/physics/world_impl.h"
@@ -45,23 +47,12 @@ struct TriggerTest : btCollisionWorld::ContactResultCallback {
 
 bool byKey(const OverlapPair& a, const OverlapPair& b) { return a.key < b.key; }
 
-// Every object whose broadphase box meets a box, handed to `f`.
+// Every object whose broadphase box meets `o`'s box, handed to `f`.
 template <class F>
-struct BoxQuery : btBroadphaseAabbCallback {
-  F& f;
-  explicit BoxQuery(F& fn) : f(fn) {}
-  bool process(const btBroadphaseProxy* proxy) override {
-    f(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    return true;
-  }
-};
-
-template <class F>
-void eachNear(btBroadphaseInterface& broadphase, const btCollisionObject* o, F&& f) {
+void eachNear(PhysicsWorld::Impl& w, const btCollisionObject* o, F&& f) {
   btVector3 lo, hi;
   o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
-  BoxQuery<std::remove_reference_t<F>> q(f);
-  broadphase.aabbTest(lo, hi, q);
+  w.eachInBox(lo, hi, f);
 }
 
 ColliderProxy* standaloneTrigger(const btCollisionObject* o) {
@@ -108,7 +99,57 @@ void deliver(Collider& c, F&& f) {
   if (Rigidbody* rb = c.proxy().body; rb && &rb->gameObject() != &o) callAll(rb->gameObject(), f);
 }
 
+// Whether `p` lies well inside a box shape's core (its box less the collision margin) at pose
+// `t`. Two boxes of which one holds the other's centre so surely overlap that the contact test
+// (deep overlaps are its dearest case) can only agree.
+bool deepInBox(const btCollisionShape* s, const btTransform& t, const btVector3& p) {
+  if (s->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  const btVector3 h = static_cast<const btBoxShape*>(s)->getHalfExtentsWithoutMargin();
+  const btVector3 l = t.invXform(p);
+  constexpr float kSlack = 1e-3f;
+  return std::abs(l.x()) < h.x() - kSlack && std::abs(l.y()) < h.y() - kSlack && std::abs(l.z()) < h.z() - kSlack;
+}
+
+bool boxesSurelyMeet(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb) {
+  if (a->getShapeType() != BOX_SHAPE_PROXYTYPE || b->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  return deepInBox(a, ta, tb.getOrigin()) || deepInBox(b, tb, ta.getOrigin());
+}
+
 }  // namespace
+
+// The pairs a trigger surely forms with `other` without the contact test: every one of its
+// colliders that passes the pair rules deep in the trigger box (or holding its centre).
+// False when any is in doubt, and the contact test decides them all.
+bool PhysicsWorld::Impl::surelyOverlaps(Collider& trigger, const btCollisionObject* self, const btCollisionObject* other) {
+  const btCollisionShape* ts = self->getCollisionShape();
+  const btTransform& tt = self->getWorldTransform();
+  if (ts->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  const size_t mark = overlapsNext.size();
+  auto consider = [&](Collider* c, const btCollisionShape* s, const btTransform& t) {
+    if (!c || c == &trigger || &c->gameObject() == &trigger.gameObject() || !layerPass(trigger, *c)) return true;
+    if (!boxesSurelyMeet(ts, tt, s, t)) return false;
+    overlapsNext.push_back({pairKey(trigger, *c), &trigger, c});
+    return true;
+  };
+  bool sure = true;
+  if (other->getUserIndex() == kStandalone) {
+    sure = consider(static_cast<ColliderProxy*>(other->getUserPointer())->owner, other->getCollisionShape(),
+                    other->getWorldTransform());
+  } else if (other->getUserIndex() == kBody) {
+    auto* bp = static_cast<BodyProxy*>(other->getUserPointer());
+    const auto* compound = static_cast<const btCompoundShape*>(other->getCollisionShape());
+    if (compound->getShapeType() != COMPOUND_SHAPE_PROXYTYPE ||
+        compound->getNumChildShapes() != static_cast<int>(bp->colliders.size()))
+      return false;
+    const btTransform& bt0 = other->getWorldTransform();
+    for (int i = 0; i < compound->getNumChildShapes() && sure; ++i)
+      sure = consider(bp->colliders[static_cast<size_t>(i)], compound->getChildShape(i), bt0 * compound->getChildTransform(i));
+  } else {
+    return false;
+  }
+  if (!sure) overlapsNext.resize(mark);
+  return sure;
+}
 
 bool PhysicsWorld::Impl::movedSinceTest(const btCollisionObject* o) const {
   if (retestAll || !o) return true;
@@ -125,6 +166,7 @@ void PhysicsWorld::Impl::testTriggerPair(Collider& trigger, const btCollisionObj
   t.self = trigger.proxy().object.get();
   t.out = &overlapsNext;
   if (!t.needsCollision(const_cast<btCollisionObject*>(other)->getBroadphaseHandle())) return;
+  if (surelyOverlaps(trigger, t.self, other)) return;
   world.contactPairTest(const_cast<btCollisionObject*>(t.self), const_cast<btCollisionObject*>(other), t);
 }
 
@@ -133,7 +175,7 @@ void PhysicsWorld::Impl::testTriggerPair(Collider& trigger, const btCollisionObj
 void PhysicsWorld::Impl::testTrigger(Collider& trigger) {
   const btCollisionObject* self = trigger.proxy().object.get();
   const uint32_t serial = trigger.proxy().serial;
-  eachNear(broadphase, self, [&](const btCollisionObject* o) {
+  eachNear(*this, self, [&](const btCollisionObject* o) {
     if (o == self) return;
     if (ColliderProxy* other = standaloneTrigger(o); other && other->serial < serial) {
       if (!movedSinceTest(o)) testTriggerPair(*other->owner, self);
@@ -146,7 +188,7 @@ void PhysicsWorld::Impl::testTrigger(Collider& trigger) {
 // Something solid that moved, against the triggers near it that did not (those that did test
 // it themselves).
 void PhysicsWorld::Impl::testAgainstTriggers(const btCollisionObject* mover) {
-  eachNear(broadphase, mover, [&](const btCollisionObject* o) {
+  eachNear(*this, mover, [&](const btCollisionObject* o) {
     if (ColliderProxy* t = standaloneTrigger(o); t && !movedSinceTest(o)) testTriggerPair(*t->owner, mover);
   });
 }
@@ -214,7 +256,9 @@ void PhysicsWorld::Impl::findOverlaps() {
 // gathering stays linear in the contact points.
 ContactGather& PhysicsWorld::Impl::gatherFor(uint64_t key, Collider* a, Collider* b) {
   if (gatherSlots.size() < 2 * (gather.size() + 1)) {
-    gatherSlots.assign(std::max<size_t>(64, 4 * (gather.size() + 1)), -1);
+    // A power of two, so that the mask reaches every slot (any other size leaves slots that the
+    // probe never visits, and a full reachable set probes forever).
+    gatherSlots.assign(std::bit_ceil(std::max<size_t>(64, 4 * (gather.size() + 1))), -1);
     for (size_t i = 0; i < gather.size(); ++i) {
       size_t s = (gather[i].key * 0x9E3779B97F4A7C15ull >> 32) & (gatherSlots.size() - 1);
       while (gatherSlots[s] >= 0) s = (s + 1) & (gatherSlots.size() - 1);

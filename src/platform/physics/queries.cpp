@@ -28,7 +28,7 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
   NearestRay cb(from, to);
   cb.layerMask = layerMask;
   cb.hitTriggers = triggers == QueryTriggers::Collide;
-  impl_->world.rayTest(from, to, cb);
+  castNearest(*impl_, cb);
   if (!cb.collider) return false;
   hit.distance = cb.m_closestHitFraction * reach;
   hit.point = origin + dir * hit.distance;

@@ -128,4 +128,28 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
   }
 };
 
+// Casts `ray` (from its from to its to) for its nearest hit. A short ray (a wheel's, a look
+// ahead) asks the broadphase for the objects whose boxes meet the ray's own box, which costs
+// less than walking the trees along the ray, and tests each as Bullet's ray test would; a long
+// ray goes to Bullet's.
+inline void castNearest(PhysicsWorld::Impl& w, NearestRay& ray) {
+  constexpr float kShortRay = 50;
+  const btVector3 d = ray.to - ray.from;
+  if (!(d.length2() < kShortRay * kShortRay)) {
+    w.world.rayTest(ray.from, ray.to, ray);
+    return;
+  }
+  btTransform from = btTransform::getIdentity(), to = btTransform::getIdentity();
+  from.setOrigin(ray.from);
+  to.setOrigin(ray.to);
+  btVector3 lo = ray.from, hi = ray.from;
+  lo.setMin(ray.to);
+  hi.setMax(ray.to);
+  w.eachInBox(lo, hi, [&](const btCollisionObject* c) {
+    auto* o = const_cast<btCollisionObject*>(c);
+    if (ray.m_closestHitFraction > 0 && ray.needsCollision(o->getBroadphaseHandle()))
+      btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(), o->getWorldTransform(), ray);
+  });
+}
+
 }  // namespace nm

@@ -27,6 +27,7 @@ struct WheelWork {
   float load = 0;           // N
   float inertia = 1;        // kg m^2
   float kf = 0, ks = 0;     // inverse effective masses along f and s
+  btVector3 af{0, 0, 0}, as{0, 0, 0};  // spin of the body per unit impulse along f and s
   float maxF = 0, maxS = 0, maxB = 0;  // impulse bounds
   float pf = 0, ps = 0, pb = 0;        // accumulated impulses
   float omega = 0;
@@ -76,7 +77,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
       NearestRay ray(from, to);
       ray.ignoreBody = rb;
       ray.layerMask = layerMask[std::clamp(wo.layer(), 0, 31)];
-      world.rayTest(from, to, ray);
+      castNearest(*this, ray);
       wc->grounded_ = ray.collider != nullptr;
       if (!wc->grounded_) {
         wc->compression_ = 0;
@@ -123,8 +124,10 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
       k.maxF = wc->forwardFriction.limit(slipF) * force * dt;
       k.maxS = wc->sidewaysFriction.limit(vLat) * force * dt;
       const btVector3 rf = k.r.cross(k.f), rs = k.r.cross(k.s);
-      k.kf = invM + rf.dot(invI * rf);
-      k.ks = invM + rs.dot(invI * rs);
+      k.af = invI * rf;
+      k.as = invI * rs;
+      k.kf = invM + rf.dot(k.af);
+      k.ks = invM + rs.dot(k.as);
       wc->hit_.point = nmv(point);
       wc->hit_.normal = nmv(k.n);
       wc->hit_.forwardDir = nmv(k.f);
@@ -181,9 +184,8 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
             const float np = std::clamp(k.pf + c / (R * R / k.inertia + k.kf), -k.maxF, k.maxF);
             const float d = np - k.pf;
             k.pf = np;
-            const btVector3 j = k.f * d;
-            v += j * invM;
-            w += invI * k.r.cross(j);
+            v += k.f * (d * invM);
+            w += k.af * d;
             k.omega -= d * R / k.inertia;
           }
           {
@@ -191,9 +193,8 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
             const float np = std::clamp(k.ps - c / k.ks, -k.maxS, k.maxS);
             const float d = np - k.ps;
             k.ps = np;
-            const btVector3 j = k.s * d;
-            v += j * invM;
-            w += invI * k.r.cross(j);
+            v += k.s * (d * invM);
+            w += k.as * d;
           }
         }
       }

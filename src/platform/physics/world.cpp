@@ -69,7 +69,12 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& owner) : self(owner) {
   world.getPairCache()->setOverlapFilterCallback(filter.get());
   world.setGravity(btVector3(0, -9.81f, 0));
   world.getSolverInfo().m_numIterations = 10;
-  world.setForceUpdateAllAabbs(true);
+  // Only awake objects get new boxes each step: what we move by hand (triggers, placed bodies)
+  // updates its own, and static scenery stays in the broadphase's settled tree.
+  world.setForceUpdateAllAabbs(false);
+  // Moved boxes find their new pairs together, once per step, rather than each searching both
+  // trees the moment it moves (the cars' triggers move every step).
+  broadphase.m_deferedcollide = true;
   gCompoundChildShapePairCallback = &childPairFilter;
   gCompoundCompoundChildShapePairCallback = &childPairFilter;
   std::fill(std::begin(layerMask), std::end(layerMask), ~0u);
@@ -351,6 +356,10 @@ void PhysicsWorld::Impl::rebuildShape(Collider& c, ColliderProxy& p, Vec3 scale)
   int flags = btCollisionObject::CF_STATIC_OBJECT;
   if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   p.object->setCollisionFlags(flags);
+  // Asleep for Bullet, so that its step leaves the box alone (a static object is otherwise
+  // re-boxed every step, and re-boxing takes it out of the broadphase's settled tree); the
+  // placing below updates the box whenever the collider moves.
+  p.object->forceActivationState(ISLAND_SLEEPING);
   placeStandalone(p, true);
   // Triggers take no part in the step; their overlaps are tested after it.
   const int group = c.isTrigger ? kGroupTrigger : kGroupStatic;
@@ -565,12 +574,10 @@ void PhysicsWorld::sync() {
   Impl& w = *impl_;
   bool pending = w.attachDirty || w.jointsDirty;
   for (Rigidbody* rb : w.bodies) pending = pending || rb->proxy().shapeDirty || !rb->proxy().inWorld;
+  // Every collider that loses its shape (added, removed, its body gone) marks the attachment
+  // dirty, and a structure pass builds every collider: no need to look at each one here, which
+  // every ray cast would pay for.
   if (pending) w.syncStructure();
-  for (Collider* c : w.colliders)
-    if (!c->proxy().built) {
-      w.syncStructure();
-      break;
-    }
 }
 
 // ------------------------------------------------------------------ poses

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/handle.h"
@@ -142,6 +143,7 @@ struct PhysicsWorld::Impl {
   std::vector<ColliderProxy*> movedStandalone;
   std::vector<BodyProxy*> movedBodies;
   bool retestAll = true;
+  btNodeStack boxQueryStack;  // kept, so that box queries do not allocate
   std::vector<PendingEvent> events;
   std::vector<Collision> collisionRecords;
   int triggerCount = 0;
@@ -168,6 +170,7 @@ struct PhysicsWorld::Impl {
   void findOverlaps();
   bool movedSinceTest(const btCollisionObject* o) const;
   void testTriggerPair(Collider& trigger, const btCollisionObject* other);
+  bool surelyOverlaps(Collider& trigger, const btCollisionObject* self, const btCollisionObject* other);
   void testAgainstTriggers(const btCollisionObject* mover);
   void testTrigger(Collider& trigger);
   void findContacts();
@@ -178,6 +181,20 @@ struct PhysicsWorld::Impl {
   // Which collider of a Bullet object (a body's compound child index, or -1).
   static Collider* colliderOf(const btCollisionObject* o, int childIndex);
   bool layerPass(const Collider& a, const Collider& b) const;
+  // Every object whose broadphase box meets lo..hi, handed to `f` (the moving set first, then
+  // the settled one, as the broadphase's own box test goes).
+  template <class F>
+  void eachInBox(const btVector3& lo, const btVector3& hi, F&& f) {
+    struct Leaves final : btDbvt::ICollide {
+      std::remove_reference_t<F>* f;
+      explicit Leaves(std::remove_reference_t<F>* fn) : f(fn) {}
+      void Process(const btDbvtNode* leaf) override {
+        (*f)(static_cast<const btCollisionObject*>(static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject));
+      }
+    } leaves(&f);
+    const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+    for (btDbvt& set : broadphase.m_sets) set.collideTVNoStackAlloc(set.m_root, box, boxQueryStack, leaves);
+  }
   Rigidbody* bodyOf(const Collider& c) const { return c.proxy().body; }
 };
 

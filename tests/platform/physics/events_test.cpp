@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "physics_scene.h"
@@ -202,6 +203,59 @@ TEST(Collisions, RestingContactEntersOnceAndAgainAfterABounce) {
   box->setVelocity({0, 5, 0});
   s.simulate(3);
   EXPECT_EQ(log.count("collision"), 2);
+}
+
+// Many pairs touching in one step: the contact index grows past its first size and must still
+// find a slot for every pair (a busy road lands dozens of cars at once).
+TEST(Collisions, EveryPairOfACrowdedStepEntersOnce) {
+  for (int boxes : {1, 40, 150}) {
+    SCOPED_TRACE(boxes);
+    PhysicsScene s;
+    s.staticBox("Ground", {0, -0.5f, 0}, {400, 1, 400});
+    std::vector<EventLog*> logs;
+    for (int i = 0; i < boxes; ++i) {
+      Rigidbody* box = s.bodyBox("Box" + std::to_string(i), {-180.0f + 3.0f * (i % 120), 0.6f, -150.0f + 3.0f * (i / 120)}, Vec3(1), 1);
+      logs.push_back(&box->gameObject().addComponent<EventLog>());
+    }
+    s.simulate(1);
+    for (int i = 0; i < boxes; ++i) EXPECT_EQ(logs[static_cast<size_t>(i)]->count("collision"), 1) << "box " << i;
+  }
+}
+
+// A trigger against a body of two box colliders on child objects: a box deep inside the trigger
+// and one that only grazes its face both enter; one beside it does not. The deep box settles
+// its pair without the contact test, which must not decide the other box's pair for it.
+TEST(Triggers, EachColliderOfABodyMeetsATriggerByItsOwnBox) {
+  struct Case {
+    const char* name;
+    float secondX;  // the second box's centre; the trigger spans x in [-2, 2]
+    std::vector<std::string> entered;
+  };
+  const Case cases[] = {
+      {"the second box grazes the face", 2.45f, {"Deep", "Second"}},
+      {"the second box beside the trigger", 2.6f, {"Deep"}},
+      {"both boxes deep inside", 0.5f, {"Deep", "Second"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysicsScene s;
+    GameObject* trigger = s.trigger("Trigger", {0, 0, 0}, {4, 4, 4});
+    auto& log = trigger->addComponent<EventLog>();
+    GameObject* root = s.object("Body", {0, 0, 0});
+    auto& rb = root->addComponent<Rigidbody>();
+    rb.isKinematic = true;
+    GameObject* deep = s.object("Deep", {-0.5f, 0, 0}, Quat(1, 0, 0, 0), root);
+    deep->addComponent<BoxCollider>().size = Vec3(1);
+    GameObject* second = s.object("Second", {c.secondX, 0, 0}, Quat(1, 0, 0, 0), root);
+    second->addComponent<BoxCollider>().size = Vec3(1);
+    s.step(3);
+    std::vector<std::string> entered;
+    for (const auto& e : log.entries)
+      if (e.kind == "enter") entered.push_back(e.other);
+    std::sort(entered.begin(), entered.end());
+    EXPECT_EQ(entered, c.entered);
+    EXPECT_EQ(log.count("exit"), 0);
+  }
 }
 
 }  // namespace
