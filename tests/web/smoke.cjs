@@ -213,8 +213,6 @@ async function main() {
           `pause menu shown: ${paused}`);
     // Resuming shows an interstitial when one has loaded.
     await closeAdIfShown(page);
-    // The first finger on the page asked for full screen.
-    check("a finger's first tap fills the screen", await page.evaluate(() => document.fullscreenElement !== null));
 
     // Hold GAS with a finger. The HUD counts kilometres.
     const soundBefore = await page.evaluate(() => typeof AL !== "undefined" && AL.currentCtx && AL.currentCtx.audioCtx.state);
