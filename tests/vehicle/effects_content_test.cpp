@@ -2,8 +2,6 @@
 // head and trailer coupling by backing on, and a headless run of the yard by the game binary.
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,55 +9,22 @@
 #include <nlohmann/json.hpp>
 
 #include "drive_scene.h"
+#include "game_content.h"
 #include "physics_scene.h"
-#include "platform/audio/register_audio.h"
 #include "platform/core/scene.h"
 #include "platform/data/asset.h"
 #include "platform/data/content.h"
 #include "platform/drive/car_controller.h"
-#include "platform/drive/register_drive.h"
 #include "platform/drive/skid_marks.h"
 #include "platform/physics/joints.h"
-#include "platform/physics/register_physics.h"
-#include "platform/render/register.h"
 #include "vehicle/crash_sounds.h"
 #include "vehicle/destroy_skidmark.h"
-#include "showroom/register_showroom.h"
-#include "vehicle/register_vehicle.h"
 #include "vehicle/trailer_control.h"
 
 namespace fs = std::filesystem;
 
 namespace nm::test {
 namespace {
-
-void useGameContent() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  registerPhysicsTypes();
-  registerRenderTypes();
-  registerAudioTypes();
-  registerDriveTypes();
-  registerVehicleTypes();
-  registerShowroomTypes();  // the garage cars carry their reflections
-  registerPrefabLoader();
-  // Opening the content names the layers (the shells' "CrashSensor"); it resets the resource folders.
-  static std::unique_ptr<JsonContent> content;
-  std::string error;
-  content = JsonContent::open(NEARMISS_CONTENT_DIR, error);
-  EXPECT_TRUE(content) << error;
-  Resources::setContentDir(NEARMISS_CONTENT_DIR);
-  Resources::addContentDir(NEARMISS_GENERATED_CONTENT);
-}
-
-GameObject* spawn(DriveScene& s, const std::string& path, Vec3 at, Quat rot = Quat(1, 0, 0, 0)) {
-  useGameContent();
-  std::string error;
-  auto prefab = Resources::load<Prefab>(path, error);
-  EXPECT_TRUE(prefab) << error;
-  return prefab ? s.engine.instantiate(*prefab, at, rot) : nullptr;
-}
 
 TEST(CrashShell, HearsWhatTheCarHitsNeverItsOwnCarAndKeepsItFromTheCarsRules) {
   for (const char* path : {"Cars/car1Prefab", "Cars/car2Prefab", "Cars/car3Prefab", "Cars/car9Prefab"}) {
