@@ -11,8 +11,10 @@
 namespace nm {
 
 void BrakeLights::update() {
-  CarController* car = gameObject().getComponent<CarController>();
-  MeshRenderer* body = gameObject().getComponent<MeshRenderer>();
+  if (!car_) car_ = gameObject().getComponent<CarController>();
+  if (!body_) body_ = gameObject().getComponent<MeshRenderer>();
+  CarController* car = car_.get();
+  MeshRenderer* body = body_.get();
   if (!car || !body || slot < 0 || static_cast<size_t>(slot) >= body->materials.size()) return;
   const float want = car->brake() > threshold ? brakeGlow : 1.0f;
   if (!own_ && want == 1.0f) return;  // never braked: the shared material is right as it is

@@ -6,10 +6,13 @@
 #include <memory>
 
 #include "platform/core/component.h"
+#include "platform/core/handle.h"
 
 namespace nm {
 
+class CarController;
 class Material;
+class MeshRenderer;
 
 class BrakeLights : public Component {
  public:
@@ -23,6 +26,8 @@ class BrakeLights : public Component {
   float level() const { return level_; }
 
  private:
+  Ref<CarController> car_;  // found on first use, then kept
+  Ref<MeshRenderer> body_;
   std::shared_ptr<Material> own_;
   float base_ = 1;
   float level_ = 1;

@@ -7,6 +7,7 @@
 #include "platform/drive/car_controller.h"
 #include "platform/physics/joints.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh.h"
@@ -28,25 +29,21 @@ void ChaseCamera::lateUpdate() {
   place(engine().clock().deltaTime(), fresh && snapOnNewTarget);
 }
 
-Vec2 ChaseCamera::measureReach(CarController& car) const {
+Vec2 ChaseCamera::measureReach(CarController& car) {
   GameObject& carObj = car.gameObject();
   Vec3 fwd = carObj.forward();
   fwd.y = 0;
   fwd = glm::length(fwd) < 1e-3f ? heading_ : glm::normalize(fwd);
   const Vec3 origin = carObj.position();
-  // The car's own renderers and those of whatever hangs on its body (a coupled trailer).
-  std::vector<MeshRenderer*> renderers;
+  // The car's own renderers and those of whatever hangs on its body (a coupled trailer), from the
+  // world's joints rather than a walk of the scene.
+  std::vector<MeshRenderer*>& renderers = reachRenderers_;
+  renderers.clear();
   carObj.getComponentsInChildren(renderers);
-  if (Rigidbody* body = car.body()) {
-    engine().visitActive([&](GameObject& o) {
-      if (&o == &carObj) return;
-      for (size_t i = 0; i < o.componentCount(); ++i)
-        if (auto* j = dynamic_cast<Joint*>(o.component(i)); j && j->enabled() && j->connectedBody.get() == body) {
-          o.getComponentsInChildren(renderers);
-          return;
-        }
-    });
-  }
+  if (Rigidbody* body = car.body())
+    for (Joint* j : PhysicsWorld::of(engine()).joints())
+      if (j->isActiveAndEnabled() && j->connectedBody.get() == body && &j->gameObject() != &carObj)
+        j->gameObject().getComponentsInChildren(renderers);
   float rear = 0, top = 0;
   for (MeshRenderer* r : renderers) {
     MeshFilter* f = r->enabled() ? r->filter() : nullptr;

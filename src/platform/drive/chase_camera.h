@@ -5,6 +5,8 @@
 // time (the camera swings over to the new car rather than cutting). Long or tall targets (a bus,
 // a truck head with its trailer coupled) push it back and up by how far they reach behind and
 // above ordinary cars, so the whole rig stays in the picture rather than around the camera.
+#include <vector>
+
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
@@ -12,6 +14,7 @@
 namespace nm {
 
 class CarController;
+class MeshRenderer;
 
 class ChaseCamera : public Component {
  public:
@@ -55,13 +58,14 @@ class ChaseCamera : public Component {
 
  private:
   void place(float dt, bool snap);
-  Vec2 measureReach(CarController& car) const;
+  Vec2 measureReach(CarController& car);
   Vec3 heading_{0, 0, 1};
   Vec3 lastCarPos_{0};
   CarController* followed_ = nullptr;
   Vec2 reach_{0};       // measured
   Vec2 framedReach_{0}; // damped toward reach_
   float measureClock_ = 0;
+  std::vector<MeshRenderer*> reachRenderers_;  // kept between measurements
 };
 
 }  // namespace nm

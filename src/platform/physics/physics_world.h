@@ -18,6 +18,7 @@
 // unless set otherwise). A body's compound filters per collider.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/core/math.h"
 #include "platform/core/system.h"
@@ -66,6 +67,8 @@ class PhysicsWorld : public System {
   void remove(WheelCollider& w);
   void add(Joint& j);
   void remove(Joint& j);
+  // The enabled joints in the world (what hangs on a body: a trailer's hitch on a truck head).
+  const std::vector<Joint*>& joints() const;
   // Brings Bullet up to date with the scene without stepping (queries, tests).
   void sync();
 

@@ -260,6 +260,8 @@ void PhysicsWorld::add(Joint& j) {
   impl_->jointsDirty = true;
 }
 
+const std::vector<Joint*>& PhysicsWorld::joints() const { return impl_->joints; }
+
 void PhysicsWorld::remove(Joint& j) {
   auto it = std::find(impl_->joints.begin(), impl_->joints.end(), &j);
   if (it == impl_->joints.end()) return;
