@@ -191,6 +191,12 @@ bool loadAdUnitsFile(const std::string& file, AdUnits& out, std::string& error) 
     // Read once at start-up, never per frame: the parser's message names the line and column.
     error = file + ": not valid JSON: " + e.what();
     return false;
+  } catch (const Json::exception& e) {
+    // A number past a double's range ("1e400") is not a syntax error but still no ad unit file.
+    std::string what = e.what();
+    const size_t close = what.find("] ");
+    error = file + ": not valid JSON: " + (close != std::string::npos ? what.substr(close + 2) : what);
+    return false;
   }
   return parseAdUnits(j, file, out, error);
 }

@@ -78,6 +78,8 @@ TEST(AdUnits, FileErrorsNameTheFile) {
   EXPECT_FALSE(loadAdUnitsFile(NEARMISS_TEST_FIXTURES "/adsdk/bad_syntax.json", units, error));
   EXPECT_NE(error.find("bad_syntax.json: not valid JSON"), std::string::npos) << error;
   EXPECT_NE(error.find("line 3"), std::string::npos) << error;
+  EXPECT_FALSE(loadAdUnitsFile(NEARMISS_TEST_FIXTURES "/adsdk/huge_number.json", units, error));
+  EXPECT_NE(error.find("huge_number.json: not valid JSON: number overflow parsing '1e400'"), std::string::npos) << error;
 }
 
 TEST(AdUnits, TheGamesOwnUnitsLoad) {
