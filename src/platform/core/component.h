@@ -33,6 +33,10 @@ class Component {
   // was never registered.
   const TypeInfo* typeInfo() const { return type_; }
   bool started() const { return started_; }
+  // Whether the retained UI lays out or draws this component (a canvas or a widget). Only
+  // switching such a component, or an object holding one, on or off makes the UI collect its
+  // lists again; lamps, wheels and skid marks blink freely.
+  virtual bool shapesUi() const { return false; }
 
   // Starts a routine owned by this component; it runs up to its first co_await now.
   void startRoutine(Routine r);

@@ -48,7 +48,12 @@ void GameObject::setActive(bool on) {
 void GameObject::setActiveInHierarchyRecursive(bool parentActive, std::vector<GameObject*>& changed) {
   const bool now = parentActive && activeSelf_;
   if (now != activeInHierarchy_) {
-    structureChanged();
+    // The UI only cares about its own widgets; what it holds below changes with it.
+    for (auto& c : components_)
+      if (c->shapesUi()) {
+        structureChanged();
+        break;
+      }
     activeInHierarchy_ = now;
     changed.push_back(this);
   }
