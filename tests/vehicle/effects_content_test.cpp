@@ -89,11 +89,18 @@ TEST(SkidMarkTemplate, MarksExpireAndAFullPoolLaysFreshOnes) {
   auto* cc = car->getComponent<CarController>();
   auto* marks = car->getComponent<SkidMarks>();
   marks->maxMarks = 6;  // fills at once
+  bool first = true;
   auto slide = [&] {
     s.input->setAxis("Horizontal", 0);
     cc->handbrakeInput = 0;
     s.input->setAxis("Vertical", 1);
     s.simulateUntil([&] { return cc->speed() > 70; }, 20);
+    if (first) {
+      EXPECT_EQ(skidMarkObjects(s.engine), 6) << "the pool fills itself, out of sight, while the car drives";
+      EXPECT_EQ(skidMarksInScene(s.engine), 0);
+      EXPECT_EQ(marks->liveMarks(), 0);
+      first = false;
+    }
     s.input->setAxis("Vertical", 0);
     s.input->setAxis("Horizontal", 1);
     cc->handbrakeInput = 1;
@@ -103,7 +110,8 @@ TEST(SkidMarkTemplate, MarksExpireAndAFullPoolLaysFreshOnes) {
   ASSERT_GT(skidMarksInScene(s.engine), 0);
   EXPECT_LE(skidMarksInScene(s.engine), 6);
   const int made = skidMarkObjects(s.engine);
-  EXPECT_EQ(made, marks->liveMarks());
+  EXPECT_EQ(made, 6) << "the pool holds no more than its marks";
+  EXPECT_GE(made, marks->liveMarks());
   cc->handbrakeInput = 1;
   s.input->setAxis("Horizontal", 0);
   s.simulate(18);  // the slide runs on for a few seconds, and every mark lives 12 s after it

@@ -27,6 +27,7 @@ void SkidMarks::start() {
   laidAt_.reserve(n);
   fadeStep_.reserve(n);
   waiting_.reserve(n);
+  laid_.reserve(n);
 }
 
 void SkidMarks::onDestroy() {
@@ -37,7 +38,12 @@ void SkidMarks::onDestroy() {
     if (fadeStep_[i] == kParked)
       if (GameObject* mark = marks_[i].get()) e->destroy(mark);
   marks_.clear();
+  looks_.clear();
+  laidAt_.clear();
+  fadeStep_.clear();
   waiting_.clear();
+  laid_.clear();
+  laidStrips_ = 0;
 }
 
 int SkidMarks::visibleMarks() const {
@@ -96,6 +102,11 @@ void SkidMarks::update() {
 
 void SkidMarks::fixedUpdate() {
   if (!car_ || !markPrefab || maxMarks <= 0) return;
+  if (static_cast<int>(marks_.size()) < maxMarks && !warned_ && std::abs(car_->speed()) > kFillAboveKPH) {
+    // Made ahead, out of sight under the car, and parked at once: never drawn, never started.
+    const size_t slot = marks_.size();
+    if (makeStrip(slot, gameObject().position(), Quat(1, 0, 0, 0))) park(slot);
+  }
   for (int i = 0; i < 4; ++i) {
     WheelCollider* w = car_->wheel(i);
     WheelHit hit;
@@ -118,6 +129,32 @@ void SkidMarks::fixedUpdate() {
   }
 }
 
+bool SkidMarks::makeStrip(size_t slot, Vec3 at, Quat rot) {
+  GameObject* mark = engine().instantiate(*markPrefab, at, rot);
+  if (!mark) {
+    if (!warned_) logInfo("SkidMarks on \"" + gameObject().path() + "\": the mark template \"" + markPrefab.path + "\" cannot be built");
+    warned_ = true;
+    return false;
+  }
+  auto& owner = mark->addComponent<SkidMarkSlot>();
+  owner.pool_ = this;
+  owner.index_ = static_cast<uint32_t>(slot);
+  if (fades_.empty()) makeFades(*mark);
+  if (slot == marks_.size()) {
+    marks_.emplace_back();
+    looks_.push_back(nullptr);
+    laidAt_.push_back(0);
+    fadeStep_.push_back(kUndressed);
+    laid_.push_back(false);
+  }
+  marks_[slot] = mark;
+  looks_[slot] = mark->getComponent<MeshRenderer>();
+  fadeStep_[slot] = kUndressed;
+  if (laid_[slot]) --laidStrips_;
+  laid_[slot] = false;
+  return true;
+}
+
 bool SkidMarks::takeSlot(size_t& slot, Vec3 at, Quat rot) {
   bool found = false;
   while (!waiting_.empty() && !found) {
@@ -127,11 +164,7 @@ bool SkidMarks::takeSlot(size_t& slot, Vec3 at, Quat rot) {
   }
   if (!found && static_cast<int>(marks_.size()) < maxMarks) {
     slot = marks_.size();
-    marks_.emplace_back();
-    looks_.push_back(nullptr);
-    laidAt_.push_back(0);
-    fadeStep_.push_back(kUndressed);
-    found = true;
+    return makeStrip(slot, at, rot);
   }
   if (!found) {
     // A full pool with every strip showing: the oldest one moves.
@@ -144,28 +177,17 @@ bool SkidMarks::takeSlot(size_t& slot, Vec3 at, Quat rot) {
       }
     if (!found) return false;
   }
-  if (GameObject* mark = marks_[slot].get()) {
-    mark->setPositionAndRotation(at, rot);
-    // Switching a parked strip on again tells its lifetime it has been laid anew.
-    if (!mark->activeSelf()) mark->setActive(true);
-    return true;
-  }
-  // A new place, or one whose strip was removed by someone else: a fresh strip.
-  GameObject* mark = engine().instantiate(*markPrefab, at, rot);
+  GameObject* mark = marks_[slot].get();
   if (!mark) {
-    if (!warned_) logInfo("SkidMarks on \"" + gameObject().path() + "\": the mark template \"" + markPrefab.path + "\" cannot be built");
-    warned_ = true;
-    fadeStep_[slot] = kParked;  // taken again (and retried) when laying next
+    // Removed by someone else: a fresh strip takes its place.
+    if (makeStrip(slot, at, rot)) return true;
+    fadeStep_[slot] = kParked;  // tried again when laying next
     waiting_.push_back(static_cast<uint32_t>(slot));
     return false;
   }
-  auto& owner = mark->addComponent<SkidMarkSlot>();
-  owner.pool_ = this;
-  owner.index_ = static_cast<uint32_t>(slot);
-  if (fades_.empty()) makeFades(*mark);
-  marks_[slot] = mark;
-  looks_[slot] = mark->getComponent<MeshRenderer>();
-  fadeStep_[slot] = kUndressed;
+  mark->setPositionAndRotation(at, rot);
+  // Switching a parked strip on again tells its lifetime it has been laid anew.
+  if (!mark->activeSelf()) mark->setActive(true);
   return true;
 }
 
@@ -185,6 +207,10 @@ void SkidMarks::lay(Vec3 from, Vec3 to, Vec3 normal) {
   size_t slot = 0;
   if (!takeSlot(slot, at, rot)) return;
   GameObject* mark = marks_[slot].get();
+  if (!laid_[slot]) {
+    laid_[slot] = true;
+    ++laidStrips_;
+  }
   laidAt_[slot] = engine().clock().time();
   if (fadeStep_[slot] == kParked) fadeStep_[slot] = kUndressed;
   setFade(slot, 0);

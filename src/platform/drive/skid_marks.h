@@ -8,7 +8,8 @@
 // The strips are kept in a pool of at most `maxMarks`: a strip that has faded out, or whose own
 // lifetime ran out (SkidMarkSlot::giveBack), is switched off and waits there; laying takes a
 // waiting strip first, makes a new one while the pool has room, and otherwise moves the oldest
-// showing strip to the newest place. A long drift or a day of traffic costs no new objects.
+// showing strip to the newest place. While the car drives, the pool fills itself with waiting
+// strips, one per physics step, so that the first long slide of a run builds nothing either.
 //
 // The template is one strip 1 m long along its +z, lying flat at its origin; each mark is
 // stretched along z to the distance it covers.
@@ -52,8 +53,9 @@ class SkidMarks : public Component {
   float lift = 0.015f;         // metres above the ground, so the strip does not flicker in it
   float fadeSeconds = 12;      // a strip is gone this long after it was laid (0: never fades)
 
-  // Strips this car has made so far (showing or waiting in the pool).
-  int liveMarks() const { return static_cast<int>(marks_.size()); }
+  // Strips this car has laid so far that are still in its pool (showing, or waiting after they
+  // faded); strips made ahead and never laid do not count.
+  int liveMarks() const { return laidStrips_; }
   // Strips showing now (laid, not yet faded out or handed back).
   int visibleMarks() const;
 
@@ -67,10 +69,14 @@ class SkidMarks : public Component {
   static constexpr int kFadeSteps = 6;
   static constexpr int kParked = -1;   // fade step of a strip waiting in the pool
   static constexpr int kUndressed = -2;  // a strip made this step, not yet given a fade material
+  static constexpr float kFillAboveKPH = 5;  // the pool fills itself while the car drives
   void lay(Vec3 from, Vec3 to, Vec3 normal);
   // The place for the next strip, with its strip made if it has none; answers false when no
   // strip can be made.
   bool takeSlot(size_t& slot, Vec3 at, Quat rot);
+  // A fresh strip in place `slot` (at the end of the pool: a new place); answers false when the
+  // template cannot be built.
+  bool makeStrip(size_t slot, Vec3 at, Quat rot);
   void makeFades(GameObject& mark);
   void setFade(size_t index, int step);
   void park(size_t index);
@@ -80,6 +86,8 @@ class SkidMarks : public Component {
   std::vector<float> laidAt_;  // game time each strip was laid
   std::vector<int> fadeStep_;  // which fade material each strip wears (kParked: waiting)
   std::vector<uint32_t> waiting_;  // parked strips, the next one to lay at the back
+  std::vector<bool> laid_;  // whether each strip has been laid at least once
+  int laidStrips_ = 0;
   std::vector<std::shared_ptr<Material>> fades_;  // the template's material at falling alpha
   Vec3 last_[4]{};
   bool sliding_[4]{};
