@@ -73,7 +73,10 @@ class Component {
   bool startQueued_ = false;
   bool live_ = false;       // enable step has run and disable has not
   bool destroying_ = false;
+  bool listed_ = false;     // in the engine's step lists, or waiting to join them
+  uint8_t steps_ = 0;       // which step lists its type belongs in (a bit per list)
   uint64_t startSeq_ = 0;
+  uint64_t listSeq_ = 0;    // creation order, which the step lists keep
 };
 
 }  // namespace nm

@@ -15,6 +15,8 @@ Engine::Engine() {
   current_ = this;
   components_.reserve(1024);
   for (auto& list : stepLists_) list.reserve(256);
+  joining_.reserve(256);
+  listScratch_.reserve(256);
   startQueue_.reserve(256);
   startBatch_.reserve(256);
   routines_.reserve(64);
@@ -79,20 +81,71 @@ bool hasOwn(Component* c, void (Component::*step)()) {
 
 void Engine::listComponent(Component* c) {
   components_.push_back(c);
-  if (hasOwn(c, &Component::fixedUpdate)) stepLists_[kFixedStep].push_back(c);
-  if (hasOwn(c, &Component::update)) stepLists_[kUpdateStep].push_back(c);
-  if (hasOwn(c, &Component::lateUpdate)) stepLists_[kLateStep].push_back(c);
-  if (hasOwn(c, &Component::onGUI)) stepLists_[kGuiStep].push_back(c);
+  c->listSeq_ = listSeq_++;
+  c->steps_ = 0;
+  if (hasOwn(c, &Component::fixedUpdate)) c->steps_ |= 1u << kFixedStep;
+  if (hasOwn(c, &Component::update)) c->steps_ |= 1u << kUpdateStep;
+  if (hasOwn(c, &Component::lateUpdate)) c->steps_ |= 1u << kLateStep;
+  if (hasOwn(c, &Component::onGUI)) c->steps_ |= 1u << kGuiStep;
+  if (c->live_) joinStepLists(*c);
+}
+
+void Engine::joinStepLists(Component& c) {
+  if (c.listed_ || c.steps_ == 0) return;
+  c.listed_ = true;
+  joining_.push_back(&c);
+}
+
+void Engine::refreshStepLists() {
+  if (leaving_) {
+    leaving_ = false;
+    auto off = [](Component* c) {
+      if (c->live_) return false;
+      c->listed_ = false;
+      return true;
+    };
+    for (auto& list : stepLists_) std::erase_if(list, off);
+  }
+  if (joining_.empty()) return;
+  // Creation order: an insertion sort (allocation-free; the batch is small), then one merge into
+  // each list.
+  for (size_t i = 1; i < joining_.size(); ++i) {
+    Component* x = joining_[i];
+    size_t j = i;
+    for (; j > 0 && joining_[j - 1]->listSeq_ > x->listSeq_; --j) joining_[j] = joining_[j - 1];
+    joining_[j] = x;
+  }
+  std::erase_if(joining_, [](Component* c) {
+    if (c->live_) return false;
+    c->listed_ = false;  // switched off again before it joined
+    return true;
+  });
+  for (int step = 0; step < kStepCount; ++step) {
+    std::vector<Component*>& list = stepLists_[step];
+    listScratch_.clear();
+    if (listScratch_.capacity() < list.size() + joining_.size()) listScratch_.reserve(list.capacity() + joining_.size());
+    size_t a = 0;
+    for (Component* c : joining_) {
+      if (!(c->steps_ & (1u << step))) continue;
+      while (a < list.size() && list[a]->listSeq_ < c->listSeq_) listScratch_.push_back(list[a++]);
+      listScratch_.push_back(c);
+    }
+    while (a < list.size()) listScratch_.push_back(list[a++]);
+    list.swap(listScratch_);
+  }
+  joining_.clear();
 }
 
 void Engine::unlistDestroyed() {
   auto dead = [](Component* c) { return c->destroying_ && c->object_->destroyed_; };
   std::erase_if(components_, dead);
+  std::erase_if(joining_, dead);
   for (auto& list : stepLists_) std::erase_if(list, dead);
 }
 
 void Engine::unlist(Component* c) {
   std::erase(components_, c);
+  std::erase(joining_, c);
   for (auto& list : stepLists_) std::erase(list, c);
 }
 
@@ -132,6 +185,7 @@ void Engine::awakeComponent(Component& c) {
 
 void Engine::enableComponent(Component& c) {
   c.live_ = true;
+  joinStepLists(c);
   c.onEnable();
   if (!c.started_ && !c.startQueued_ && c.live_) {
     c.startQueued_ = true;
@@ -142,6 +196,7 @@ void Engine::enableComponent(Component& c) {
 
 void Engine::disableComponent(Component& c) {
   c.live_ = false;
+  if (c.listed_) leaving_ = true;
   c.onDisable();
 }
 
@@ -407,6 +462,7 @@ void Engine::runStarts() {
 
 #define NM_FOR_EACH_RUNNING(list, step)                             \
   do {                                                              \
+    refreshStepLists();                                             \
     const std::vector<Component*>& all = stepLists_[list];          \
     const size_t n = all.size();                                    \
     for (size_t i = 0; i < n; ++i) {                                \
