@@ -28,6 +28,8 @@ void SkidMarks::start() {
   fadeStep_.reserve(n);
   waiting_.reserve(n);
   laid_.reserve(n);
+  showing_.reserve(n);
+  showingAt_.reserve(n);
 }
 
 void SkidMarks::onDestroy() {
@@ -43,6 +45,8 @@ void SkidMarks::onDestroy() {
   fadeStep_.clear();
   waiting_.clear();
   laid_.clear();
+  showing_.clear();
+  showingAt_.clear();
   laidStrips_ = 0;
 }
 
@@ -68,6 +72,12 @@ void SkidMarks::makeFades(GameObject& mark) {
 void SkidMarks::park(size_t index) {
   if (fadeStep_[index] == kParked) return;
   fadeStep_[index] = kParked;
+  if (const uint32_t at = showingAt_[index]; at != kNowhere) {
+    showing_[at] = showing_.back();
+    showingAt_[showing_[at]] = at;
+    showing_.pop_back();
+    showingAt_[index] = kNowhere;
+  }
   if (GameObject* mark = marks_[index].get()) mark->setActive(false);
   waiting_.push_back(static_cast<uint32_t>(index));
 }
@@ -90,8 +100,9 @@ void SkidMarks::setFade(size_t index, int step) {
 void SkidMarks::update() {
   if (!(fadeSeconds > 0) || fades_.empty()) return;
   const float now = engine().clock().time();
-  for (size_t i = 0; i < marks_.size(); ++i) {
-    if (fadeStep_[i] == kParked) continue;
+  // Downwards: parking one moves the last (already seen) into its place.
+  for (size_t k = showing_.size(); k-- > 0;) {
+    const size_t i = showing_[k];
     const float age = (now - laidAt_[i]) / fadeSeconds;
     if (age >= 1)
       park(i);
@@ -146,6 +157,7 @@ bool SkidMarks::makeStrip(size_t slot, Vec3 at, Quat rot) {
     laidAt_.push_back(0);
     fadeStep_.push_back(kUndressed);
     laid_.push_back(false);
+    showingAt_.push_back(kNowhere);
   }
   marks_[slot] = mark;
   looks_[slot] = mark->getComponent<MeshRenderer>();
@@ -169,8 +181,8 @@ bool SkidMarks::takeSlot(size_t& slot, Vec3 at, Quat rot) {
   if (!found) {
     // A full pool with every strip showing: the oldest one moves.
     float oldest = 0;
-    for (size_t i = 0; i < marks_.size(); ++i)
-      if (fadeStep_[i] != kParked && (!found || laidAt_[i] < oldest)) {
+    for (const uint32_t i : showing_)
+      if (!found || laidAt_[i] < oldest) {
         slot = i;
         oldest = laidAt_[i];
         found = true;
@@ -181,8 +193,11 @@ bool SkidMarks::takeSlot(size_t& slot, Vec3 at, Quat rot) {
   if (!mark) {
     // Removed by someone else: a fresh strip takes its place.
     if (makeStrip(slot, at, rot)) return true;
-    fadeStep_[slot] = kParked;  // tried again when laying next
-    waiting_.push_back(static_cast<uint32_t>(slot));
+    // Tried again when laying next.
+    if (fadeStep_[slot] == kParked)
+      waiting_.push_back(static_cast<uint32_t>(slot));
+    else
+      park(slot);
     return false;
   }
   mark->setPositionAndRotation(at, rot);
@@ -212,6 +227,10 @@ void SkidMarks::lay(Vec3 from, Vec3 to, Vec3 normal) {
     ++laidStrips_;
   }
   laidAt_[slot] = engine().clock().time();
+  if (showingAt_[slot] == kNowhere) {
+    showingAt_[slot] = static_cast<uint32_t>(showing_.size());
+    showing_.push_back(static_cast<uint32_t>(slot));
+  }
   if (fadeStep_[slot] == kParked) fadeStep_[slot] = kUndressed;
   setFade(slot, 0);
   Vec3 s = mark->localScale();

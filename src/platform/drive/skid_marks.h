@@ -87,6 +87,9 @@ class SkidMarks : public Component {
   std::vector<int> fadeStep_;  // which fade material each strip wears (kParked: waiting)
   std::vector<uint32_t> waiting_;  // parked strips, the next one to lay at the back
   std::vector<bool> laid_;  // whether each strip has been laid at least once
+  std::vector<uint32_t> showing_;    // the strips laid and not parked, in no order
+  std::vector<uint32_t> showingAt_;  // each strip's place in showing_ (kNowhere: parked)
+  static constexpr uint32_t kNowhere = ~0u;
   int laidStrips_ = 0;
   std::vector<std::shared_ptr<Material>> fades_;  // the template's material at falling alpha
   Vec3 last_[4]{};
