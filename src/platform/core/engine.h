@@ -187,8 +187,9 @@ class Engine {
   enum Step { kFixedStep, kUpdateStep, kLateStep, kGuiStep, kStepCount };
   std::vector<Component*> stepLists_[kStepCount];
   std::vector<Component*> joining_;     // switched on since the lists were last brought up to date
+  std::vector<Component*> leaving_;     // listed, and switched off since then
   std::vector<Component*> listScratch_;
-  bool leaving_ = false;                // something listed has been switched off since then
+  std::vector<Component*> leaveScratch_;
   uint64_t listSeq_ = 0;
   void listComponent(Component* c);
   void joinStepLists(Component& c);
