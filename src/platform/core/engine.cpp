@@ -485,7 +485,7 @@ void Engine::runStarts() {
 
 #define NM_FOR_EACH_RUNNING(list, step)                             \
   do {                                                              \
-    refreshStepLists();                                             \
+    if (!joining_.empty() || !leaving_.empty()) refreshStepLists(); \
     const std::vector<Component*>& all = stepLists_[list];          \
     const size_t n = all.size();                                    \
     for (size_t i = 0; i < n; ++i) {                                \
