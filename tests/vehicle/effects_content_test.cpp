@@ -71,6 +71,13 @@ int skidMarksInScene(Engine& e) {
   return n;
 }
 
+// Showing or waiting in a car's pool.
+int skidMarkObjects(Engine& e) {
+  int n = 0;
+  e.visitAll([&](GameObject& o) { n += o.name() == "SkidMark" ? 1 : 0; });
+  return n;
+}
+
 TEST(SkidMarkTemplate, MarksExpireAndAFullPoolLaysFreshOnes) {
   DriveScene s;
   GameObject* yard = s.engine.createObject("Yard");  // wide enough to spin on twice
@@ -82,11 +89,18 @@ TEST(SkidMarkTemplate, MarksExpireAndAFullPoolLaysFreshOnes) {
   auto* cc = car->getComponent<CarController>();
   auto* marks = car->getComponent<SkidMarks>();
   marks->maxMarks = 6;  // fills at once
+  bool first = true;
   auto slide = [&] {
     s.input->setAxis("Horizontal", 0);
     cc->handbrakeInput = 0;
     s.input->setAxis("Vertical", 1);
     s.simulateUntil([&] { return cc->speed() > 70; }, 20);
+    if (first) {
+      EXPECT_EQ(skidMarkObjects(s.engine), 6) << "the pool fills itself, out of sight, while the car drives";
+      EXPECT_EQ(skidMarksInScene(s.engine), 0);
+      EXPECT_EQ(marks->liveMarks(), 0);
+      first = false;
+    }
     s.input->setAxis("Vertical", 0);
     s.input->setAxis("Horizontal", 1);
     cc->handbrakeInput = 1;
@@ -95,12 +109,29 @@ TEST(SkidMarkTemplate, MarksExpireAndAFullPoolLaysFreshOnes) {
   slide();
   ASSERT_GT(skidMarksInScene(s.engine), 0);
   EXPECT_LE(skidMarksInScene(s.engine), 6);
+  const int made = skidMarkObjects(s.engine);
+  EXPECT_EQ(made, 6) << "the pool holds no more than its marks";
+  EXPECT_GE(made, marks->liveMarks());
   cc->handbrakeInput = 1;
   s.input->setAxis("Horizontal", 0);
   s.simulate(18);  // the slide runs on for a few seconds, and every mark lives 12 s after it
   EXPECT_EQ(skidMarksInScene(s.engine), 0);
+  EXPECT_EQ(marks->visibleMarks(), 0);
+  EXPECT_EQ(skidMarkObjects(s.engine), made) << "expired marks wait, switched off, to be laid again";
   slide();
   EXPECT_GT(skidMarksInScene(s.engine), 0) << "the full pool lays fresh marks where the old ones went";
+  EXPECT_EQ(skidMarkObjects(s.engine), made) << "laid from the waiting marks, none made anew";
+
+  // Without its car a waiting mark has nobody to lay it and goes with the car; the showing
+  // ones stay on the road until their time is up.
+  const int showing = skidMarksInScene(s.engine);
+  s.engine.destroy(car);
+  s.simulate(0.1);
+  EXPECT_EQ(skidMarkObjects(s.engine), skidMarksInScene(s.engine));
+  EXPECT_GT(skidMarksInScene(s.engine), 0);
+  EXPECT_LE(skidMarksInScene(s.engine), showing);
+  s.simulate(13);
+  EXPECT_EQ(skidMarkObjects(s.engine), 0);
 }
 
 TEST(TruckAndTrailer, AParkedTrailerStaysWhereItWasLeft) {

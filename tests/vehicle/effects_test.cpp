@@ -207,6 +207,18 @@ TEST(SkidMark, WaitsWhileTheGameIsPaused) {
   EXPECT_EQ(r.framesUntilGone(200), 51);
 }
 
+TEST(SkidMark, AMarkSwitchedOnAgainCountsAsLaidAnew) {
+  SkidRig r;
+  for (int i = 0; i < 40; ++i) r.engine.frame(0.02);
+  r.mark->setActive(false);  // waiting in a pool: no steps, no removal
+  for (int i = 0; i < 100; ++i) r.engine.frame(0.02);
+  ASSERT_TRUE(r.ref);
+  r.mark->setActive(true);  // laid again at t = 2.8, in place
+  const int frames = r.framesUntilGone(200);
+  EXPECT_GE(frames, 50) << "its old life would have ended at once";
+  EXPECT_LE(frames, 52);
+}
+
 TEST(SkidMark, AMarkThePoolMovesCountsAsLaidAnew) {
   SkidRig r;
   for (int i = 0; i < 40; ++i) r.engine.frame(0.02);

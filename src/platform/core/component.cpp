@@ -13,7 +13,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
-  structureChanged();
+  if (shapesUi()) structureChanged();
   if (!object_ || !object_->engine() || !awoken_ || destroying_) return;
   if (on && object_->activeInHierarchy() && !live_)
     object_->engine()->enableComponent(*this);

@@ -33,6 +33,10 @@ class Component {
   // was never registered.
   const TypeInfo* typeInfo() const { return type_; }
   bool started() const { return started_; }
+  // Whether the retained UI lays out or draws this component (a canvas or a widget). Only
+  // switching such a component, or an object holding one, on or off makes the UI collect its
+  // lists again; lamps, wheels and skid marks blink freely.
+  virtual bool shapesUi() const { return false; }
 
   // Starts a routine owned by this component; it runs up to its first co_await now.
   void startRoutine(Routine r);
@@ -69,7 +73,10 @@ class Component {
   bool startQueued_ = false;
   bool live_ = false;       // enable step has run and disable has not
   bool destroying_ = false;
+  bool listed_ = false;     // in the engine's step lists, or waiting to join them
+  uint8_t steps_ = 0;       // which step lists its type belongs in (a bit per list)
   uint64_t startSeq_ = 0;
+  uint64_t listSeq_ = 0;    // creation order, which the step lists keep
 };
 
 }  // namespace nm

@@ -15,6 +15,10 @@ Engine::Engine() {
   current_ = this;
   components_.reserve(1024);
   for (auto& list : stepLists_) list.reserve(256);
+  joining_.reserve(256);
+  leaving_.reserve(256);
+  listScratch_.reserve(256);
+  leaveScratch_.reserve(256);
   startQueue_.reserve(256);
   startBatch_.reserve(256);
   routines_.reserve(64);
@@ -79,20 +83,92 @@ bool hasOwn(Component* c, void (Component::*step)()) {
 
 void Engine::listComponent(Component* c) {
   components_.push_back(c);
-  if (hasOwn(c, &Component::fixedUpdate)) stepLists_[kFixedStep].push_back(c);
-  if (hasOwn(c, &Component::update)) stepLists_[kUpdateStep].push_back(c);
-  if (hasOwn(c, &Component::lateUpdate)) stepLists_[kLateStep].push_back(c);
-  if (hasOwn(c, &Component::onGUI)) stepLists_[kGuiStep].push_back(c);
+  c->listSeq_ = listSeq_++;
+  c->steps_ = 0;
+  if (hasOwn(c, &Component::fixedUpdate)) c->steps_ |= 1u << kFixedStep;
+  if (hasOwn(c, &Component::update)) c->steps_ |= 1u << kUpdateStep;
+  if (hasOwn(c, &Component::lateUpdate)) c->steps_ |= 1u << kLateStep;
+  if (hasOwn(c, &Component::onGUI)) c->steps_ |= 1u << kGuiStep;
+  if (c->live_) joinStepLists(*c);
+}
+
+void Engine::joinStepLists(Component& c) {
+  if (c.listed_ || c.steps_ == 0) return;
+  c.listed_ = true;
+  joining_.push_back(&c);
+}
+
+void Engine::refreshStepLists() {
+  if (joining_.empty() && leaving_.empty()) return;
+  auto bySeq = [](const Component* a, const Component* b) { return a->listSeq_ < b->listSeq_; };
+  if (!joining_.empty()) {
+    // In creation order, each one put in its place in each list it belongs in; only the places
+    // are looked up, the lists between them are copied as they stand.
+    std::sort(joining_.begin(), joining_.end(), bySeq);
+    std::erase_if(joining_, [](Component* c) {
+      if (c->live_) return false;
+      c->listed_ = false;  // switched off again before it joined
+      return true;
+    });
+    for (int step = 0; step < kStepCount; ++step) {
+      std::vector<Component*>& list = stepLists_[step];
+      listScratch_.clear();
+      if (listScratch_.capacity() < list.size() + joining_.size()) listScratch_.reserve(list.capacity() + joining_.size());
+      auto from = list.begin();
+      bool joined = false;
+      for (Component* c : joining_) {
+        if (!(c->steps_ & (1u << step))) continue;
+        auto at = std::lower_bound(from, list.end(), c, bySeq);
+        listScratch_.insert(listScratch_.end(), from, at);
+        listScratch_.push_back(c);
+        from = at;
+        joined = true;
+      }
+      if (!joined) continue;
+      listScratch_.insert(listScratch_.end(), from, list.end());
+      list.swap(listScratch_);
+    }
+    joining_.clear();
+  }
+  if (!leaving_.empty()) {
+    // Those still switched off, in creation order, once each: the order each list has them in,
+    // so each list drops them in one pass without looking at anyone else.
+    std::sort(leaving_.begin(), leaving_.end(), bySeq);
+    leaving_.erase(std::unique(leaving_.begin(), leaving_.end()), leaving_.end());
+    std::erase_if(leaving_, [](Component* c) { return c->live_ || !c->listed_; });
+    for (int step = 0; step < kStepCount; ++step) {
+      leaveScratch_.clear();
+      for (Component* c : leaving_)
+        if (c->steps_ & (1u << step)) leaveScratch_.push_back(c);
+      if (leaveScratch_.empty()) continue;
+      std::vector<Component*>& list = stepLists_[step];
+      size_t j = 0, out = 0;
+      for (size_t i = 0; i < list.size(); ++i) {
+        if (j < leaveScratch_.size() && list[i] == leaveScratch_[j]) {
+          ++j;
+          continue;
+        }
+        list[out++] = list[i];
+      }
+      list.resize(out);
+    }
+    for (Component* c : leaving_) c->listed_ = false;
+    leaving_.clear();
+  }
 }
 
 void Engine::unlistDestroyed() {
   auto dead = [](Component* c) { return c->destroying_ && c->object_->destroyed_; };
   std::erase_if(components_, dead);
+  std::erase_if(joining_, dead);
+  std::erase_if(leaving_, dead);
   for (auto& list : stepLists_) std::erase_if(list, dead);
 }
 
 void Engine::unlist(Component* c) {
   std::erase(components_, c);
+  std::erase(joining_, c);
+  std::erase(leaving_, c);
   for (auto& list : stepLists_) std::erase(list, c);
 }
 
@@ -132,6 +208,7 @@ void Engine::awakeComponent(Component& c) {
 
 void Engine::enableComponent(Component& c) {
   c.live_ = true;
+  joinStepLists(c);
   c.onEnable();
   if (!c.started_ && !c.startQueued_ && c.live_) {
     c.startQueued_ = true;
@@ -142,6 +219,7 @@ void Engine::enableComponent(Component& c) {
 
 void Engine::disableComponent(Component& c) {
   c.live_ = false;
+  if (c.listed_) leaving_.push_back(&c);
   c.onDisable();
 }
 
@@ -407,6 +485,7 @@ void Engine::runStarts() {
 
 #define NM_FOR_EACH_RUNNING(list, step)                             \
   do {                                                              \
+    if (!joining_.empty() || !leaving_.empty()) refreshStepLists(); \
     const std::vector<Component*>& all = stepLists_[list];          \
     const size_t n = all.size();                                    \
     for (size_t i = 0; i < n; ++i) {                                \

@@ -179,11 +179,21 @@ class Engine {
 
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Component*> components_;   // live (attached) components, creation order
-  // The same, per step, holding only components whose type has that step of its own: physics,
-  // per-frame, late per-frame, GUI pass. Creation order.
+  // The same, per step, holding only switched-on components whose type has that step of its
+  // own: physics, per-frame, late per-frame, GUI pass. Creation order. A step walks only what is
+  // switched on, however many parked objects (pooled skid marks, sleeping cars) the scene holds.
+  // Lists never change while a step walks them: components switched on join before the next
+  // walk, switched-off ones leave then (and are skipped until they do).
   enum Step { kFixedStep, kUpdateStep, kLateStep, kGuiStep, kStepCount };
   std::vector<Component*> stepLists_[kStepCount];
+  std::vector<Component*> joining_;     // switched on since the lists were last brought up to date
+  std::vector<Component*> leaving_;     // listed, and switched off since then
+  std::vector<Component*> listScratch_;
+  std::vector<Component*> leaveScratch_;
+  uint64_t listSeq_ = 0;
   void listComponent(Component* c);
+  void joinStepLists(Component& c);
+  void refreshStepLists();
   void unlistDestroyed();
   void unlist(Component* c);
   std::vector<Component*> startQueue_;

@@ -48,7 +48,12 @@ void GameObject::setActive(bool on) {
 void GameObject::setActiveInHierarchyRecursive(bool parentActive, std::vector<GameObject*>& changed) {
   const bool now = parentActive && activeSelf_;
   if (now != activeInHierarchy_) {
-    structureChanged();
+    // The UI only cares about its own widgets; what it holds below changes with it.
+    for (auto& c : components_)
+      if (c->shapesUi()) {
+        structureChanged();
+        break;
+      }
     activeInHierarchy_ = now;
     changed.push_back(this);
   }
@@ -127,14 +132,33 @@ void GameObject::transformChanged() {
   for (auto& ch : children_) ch->transformChanged();
 }
 
+namespace {
+
+// translate * rotate * scale, written out: the products of those matrices that are not with a 0
+// or a 1, so the same figures as multiplying them.
+Mat4 composeLocal(Vec3 t, Quat q, Vec3 s) {
+  const glm::mat3 r = glm::mat3_cast(q);
+  return Mat4(Vec4(r[0] * s.x, 0), Vec4(r[1] * s.y, 0), Vec4(r[2] * s.z, 0), Vec4(t, 1));
+}
+
+// a * b for two matrices whose bottom rows are 0 0 0 1 (every pose is), in the order the full
+// product adds its terms, less the ones that are a column times 0.
+Mat4 affineProduct(const Mat4& a, const Mat4& b) {
+  Mat4 m;
+  for (int c = 0; c < 3; ++c) m[c] = a[0] * b[c][0] + a[1] * b[c][1] + a[2] * b[c][2];
+  m[3] = a[0] * b[3][0] + a[1] * b[3][1] + a[2] * b[3][2] + a[3];
+  return m;
+}
+
+}  // namespace
+
 // The same products, in the same order, as working each one out up the parent chain.
 void GameObject::updateWorld() const {
   if (!worldDirty_) return;
-  const Mat4 local =
-      glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1), localScale_);
+  const Mat4 local = composeLocal(localPosition_, localRotation_, localScale_);
   if (parent_) {
     parent_->updateWorld();
-    worldMatrix_ = parent_->worldMatrix_ * local;
+    worldMatrix_ = affineProduct(parent_->worldMatrix_, local);
     worldRotation_ = parent_->worldRotation_ * localRotation_;
     worldScale_ = parent_->worldScale_ * localScale_;
     worldPosition_ = Vec3(parent_->worldMatrix_ * Vec4(localPosition_, 1));

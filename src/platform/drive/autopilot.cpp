@@ -51,22 +51,24 @@ bool Autopilot::castAhead(const CarController& car, float x, float fromZ, float 
   return true;
 }
 
-float Autopilot::laneFree(const CarController& car, int lane, float range) const {
+float Autopilot::laneFree(const CarController& car, int lane, float range, float atLeast) const {
   const float x = roadCenterX + laneCenters[static_cast<size_t>(lane)];
   const float z = car.gameObject().position().z;
-  // From well behind the car (what is beside us) to far ahead, at the lane's centre and edges:
-  // metres of free lane ahead of our front, 0 when something is beside us.
+  // From well behind the car (what is beside us) to far ahead, at the lane's centre and edges;
+  // the centre first, where a car in that lane is surely seen.
   constexpr float kBehind = 8.0f;
   float free = range;
   float d;
-  for (float dx : {-0.8f, 0.0f, 0.8f})
+  for (float dx : {0.0f, -0.8f, 0.8f}) {
     if (castAhead(car, x + dx, z - kBehind, range + kBehind, d, nullptr))
       free = std::min(free, std::max(0.0f, d - kBehind - kCarHalfLength));
+    if (free < atLeast) break;
+  }
   return free;
 }
 
 bool Autopilot::laneClear(const CarController& car, int lane, float range) const {
-  return laneFree(car, lane, range) >= range;
+  return laneFree(car, lane, range, range) >= range;
 }
 
 DriveInput Autopilot::read(const CarController& car) {
@@ -126,7 +128,8 @@ DriveInput Autopilot::read(const CarController& car) {
       for (int d : {rightFirst ? 1 : -1, rightFirst ? -1 : 1}) {
         const int l = lane_ + d;
         if (l < 0 || l >= lanes) continue;
-        const float free = laneFree(car, l, range);
+        // Only a lane with at least `best` metres can be chosen.
+        const float free = laneFree(car, l, range, best);
         if (free > best || (!oncoming && free >= best && chosen < 0)) {
           chosen = l;
           best = free;

@@ -47,7 +47,10 @@ class Autopilot : public Component, public DriveInputSource {
   bool castAhead(const CarController& car, float x, float fromZ, float range, float& distance,
                  Collider** what) const;
   bool laneClear(const CarController& car, int lane, float range) const;
-  float laneFree(const CarController& car, int lane, float range) const;
+  // Metres of free lane ahead of our front (0 when something is beside us), up to `range`.
+  // Once it is known to be less than `atLeast`, the rays left are not cast and the answer is only
+  // some figure below `atLeast`: enough for a caller that only wants a lane with that much room.
+  float laneFree(const CarController& car, int lane, float range, float atLeast = 0) const;
   int lane_ = -1;
   float cooldown_ = 0;
   bool blocked_ = false;

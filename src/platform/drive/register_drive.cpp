@@ -177,6 +177,7 @@ void registerDriveTypes() {
       .field("maxMarks", &SkidMarks::maxMarks)
       .field("lift", &SkidMarks::lift)
       .field("fadeSeconds", &SkidMarks::fadeSeconds);
+  registerComponent<SkidMarkSlot>("SkidMarkSlot");
   registerComponent<BrakeLights>("BrakeLights")
       .field("slot", &BrakeLights::slot)
       .field("brakeGlow", &BrakeLights::brakeGlow)

@@ -36,6 +36,7 @@ enum class ButtonState : int { Normal, Hover, Pressed, Disabled };
 
 class Button : public Component {
  public:
+  bool shapesUi() const override { return true; }
   bool interactable = true;
   ButtonTransition transition = ButtonTransition::ColorTint;
   Color normalColor{1, 1, 1, 1};

@@ -13,6 +13,7 @@ namespace nm::ui {
 
 class Canvas : public Component {
  public:
+  bool shapesUi() const override { return true; }
   bool scaleWithScreenSize = true;
   Vec2 referenceResolution{800, 600};
   float matchWidthOrHeight = 0;  // 0 width, 1 height, between: a blend

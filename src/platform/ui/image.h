@@ -14,6 +14,7 @@ enum class FillMethod : int { None, Horizontal, Vertical, Radial };
 
 class Image : public Component {
  public:
+  bool shapesUi() const override { return true; }
   Asset<Sprite> sprite;
   Color color{1, 1, 1, 1};
   FillMethod fillMethod = FillMethod::None;

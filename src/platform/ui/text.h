@@ -17,6 +17,7 @@ enum class TextEffect : int { None, Shadow, Outline };
 
 class Text : public Component {
  public:
+  bool shapesUi() const override { return true; }
   std::string text;
   float fontSize = 14;
   Color color{0.196f, 0.196f, 0.196f, 1};

@@ -9,6 +9,7 @@ namespace nm::ui {
 
 class UiRect : public Component {
  public:
+  bool shapesUi() const override { return true; }
   Vec2 anchorMin{0.5f, 0.5f};
   Vec2 anchorMax{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};

@@ -64,6 +64,60 @@ TEST(StepLists, EachStepReachesTheTypesThatHaveItInCreationOrder) {
   engine.frame(0.02);
   const std::vector<std::string> later = {"f.fixed", "u1.update", "u4.update"};
   EXPECT_EQ(calls, later);
+
+  // Switched on again, it takes its place by creation order, not the end; switched off and on
+  // within a frame, and its object off and on, it still runs once.
+  u3.setEnabled(true);
+  a->setActive(false);
+  a->setActive(true);
+  u3.setEnabled(false);
+  u3.setEnabled(true);
+  engine.frame(0.02);
+  calls.clear();
+  engine.frame(0.02);
+  const std::vector<std::string> back = {"f.fixed", "u1.update", "u3.update", "u4.update"};
+  EXPECT_EQ(calls, back);
+}
+
+// A component that switches another on or off in the middle of a step: the walk in progress
+// neither skips nor repeats anyone, what was switched off gets no more steps, and what was
+// switched on runs from the next walk.
+struct Switcher : Named {
+  Component* target = nullptr;
+  bool on = false;
+  void update() override {
+    calls.push_back(name + ".update");
+    if (target) target->setEnabled(on);
+  }
+};
+
+TEST(StepLists, SwitchingDuringAStepKeepsTheWalkInProgressWhole) {
+  Engine engine;
+  GameObject* o = engine.createObject("O");
+  auto& u1 = add<Updates>(o, "u1");
+  auto& s = add<Switcher>(o, "s");
+  auto& u2 = add<Updates>(o, "u2");
+  add<Updates>(o, "u3");
+  engine.frame(0.02);
+  s.target = &u2;
+  s.on = false;
+  calls.clear();
+  engine.frame(0.02);
+  EXPECT_EQ(calls, (std::vector<std::string>{"u1.update", "s.update", "u3.update"}));
+  s.target = &u1;  // earlier in the walk: off, then on again next frame
+  calls.clear();
+  engine.frame(0.02);
+  EXPECT_EQ(calls, (std::vector<std::string>{"u1.update", "s.update", "u3.update"}));
+  s.target = &u2;
+  s.on = true;
+  calls.clear();
+  engine.frame(0.02);
+  EXPECT_EQ(calls, (std::vector<std::string>{"s.update", "u3.update"})) << "u2 joins from the next walk";
+  s.target = nullptr;
+  u1.setEnabled(true);
+  calls.clear();
+  engine.frame(0.02);
+  EXPECT_EQ(calls, (std::vector<std::string>{"u1.update", "s.update", "u2.update", "u3.update"}));
 }
 
 }  // namespace

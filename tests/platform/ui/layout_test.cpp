@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "platform/ui/canvas.h"
 #include "platform/ui/fill.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/retained.h"
+#include "platform/ui/text.h"
 #include "platform/ui/ui_rect.h"
 #include "ui_world.h"
 
@@ -163,6 +165,53 @@ TEST(UiLayout, KeptWidgetListFollowsEveryChangeToTheScene) {
   w.frame();
   EXPECT_GT(indexOf(inner), indexOf(start));
   EXPECT_LT(indexOf(inner), indexOf(top));
+}
+
+// A lamp that blinks in the world, far from any canvas.
+struct Blinker : Component {};
+
+TEST(UiLayout, OnlyWidgetsAndWhatHoldsThemMakeTheListsCollectAgain) {
+  test::UiWorld w(800, 480);
+  ASSERT_TRUE(w.load("menu"));
+  GameObject* lamp = w.engine.createObject("Lamp");
+  auto& blinker = lamp->addComponent<Blinker>();
+  GameObject* holder = w.engine.createObject("Holder", w.engine.findPath("Canvas/MainMenu"));
+  GameObject* label = w.engine.createObject("Label", holder);
+  label->addComponent<ui::UiRect>();
+  auto& text = label->addComponent<ui::Text>();
+  text.text = "SPEED";
+  w.frame();
+  ui::RetainedUi& r = w.ui->retained();
+  ASSERT_TRUE(r.elementOf(*label));
+
+  struct Case {
+    const char* what;
+    std::function<void(bool)> turn;
+    bool collects;
+  };
+  const Case cases[] = {
+      {"an object with no widget", [&](bool on) { lamp->setActive(on); }, false},
+      {"a component that is no widget", [&](bool on) { blinker.setEnabled(on); }, false},
+      {"an object with no widget of its own that holds one", [&](bool on) { holder->setActive(on); }, true},
+      {"a widget", [&](bool on) { text.setEnabled(on); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool on : {false, true}) {
+      const uint64_t before = structureVersion();
+      c.turn(on);
+      EXPECT_EQ(structureVersion() != before, c.collects);
+      w.frame();
+    }
+  }
+  holder->setActive(false);
+  w.frame();
+  EXPECT_FALSE(r.elementOf(*label)) << "went with what holds it";
+  holder->setActive(true);
+  text.setEnabled(false);
+  w.frame();
+  ASSERT_TRUE(r.elementOf(*label));
+  EXPECT_FALSE(r.elementOf(*label)->text);
 }
 
 // Fill of a 100 x 100 square, checked by covered area and by where the cover lies.
