@@ -204,7 +204,8 @@ class TrackTrafficKeeper : public Component {
       p.simEnd = engine().clock().time();
       p.allocAt1 = bench::mainThreadAllocationCount();
     }
-    if (p.frame > p.steadyFrom && p.frame <= p.steadyTo && player_) {
+    // Sampled: the count walks every car and the segments' waypoints.
+    if (p.frame > p.steadyFrom && p.frame <= p.steadyTo && player_ && p.frame % 10 == 0) {
       int kept = 0;
       for (GameObject* c : cars) kept += isAwake(c) ? 1 : 0;
       int awake = kept + (isAwake(player_) ? 1 : 0);
@@ -224,36 +225,43 @@ class TrackTrafficKeeper : public Component {
     if (auto* rules = player_->getComponent<CarControl>()) rules->hitPoints = std::max(rules->hitPoints, 1000.0f);
     const Vec3 me = player_->position();
     asleepSteps_.resize(cars.size());
+    occupied_.clear();
     for (size_t i = 0; i < cars.size(); ++i) {
       GameObject* c = cars[i];
-      // A car that met another's volume when the camera's reached it stays asleep: try it again
-      // elsewhere.
+      // A car asleep for a second (left behind the camera's volume, or meeting another car's
+      // volume when the camera's reached it) is put back elsewhere.
       asleepSteps_[i] = isAwake(c) ? 0 : asleepSteps_[i] + 1;
       const Vec3 at = c->position();
       if (at.z > me.z - 25 && at.z < me.z + kAhead + 20 && at.y > me.y - 10 && asleepSteps_[i] < 50) continue;
+      if (occupied_.empty()) {
+        for (GameObject* o : cars) occupied_.push_back(o->position());
+        for (wayPointScript* o : waypoints_)
+          if (GameObject* other = o->waypointVhicle.get()) occupied_.push_back(other->position());
+      }
       if (place(*c, me)) asleepSteps_[i] = 0;
     }
   }
 
- private:
   // In a lane of a visible segment 60..kAhead m ahead, short of one of its waypoints and heading
   // for it, clear of the other cars; left where it is (and tried again next step) when no place
   // is free.
   bool place(GameObject& c, Vec3 me) {
     constexpr float kBack[] = {6, 22, 38};
-    for (size_t k = 0; k < waypoints_.size() * 3; ++k) {
+    for (int k = 0; k < 24; ++k) {
       const size_t n = next_++;
-      wayPointScript& wps = *waypoints_[(n / 3) % waypoints_.size()];
-      GameObject& w = wps.gameObject();
+      GameObject& w = waypoints_[(n / 3) % waypoints_.size()]->gameObject();
       const Vec3 at = w.position() - w.forward() * kBack[n % 3];
       if (at.z < me.z + 60 || at.z > me.z + kAhead || std::abs(at.y - me.y) > 10) continue;
       bool clear = true;
-      for (GameObject* o : cars) clear = clear && (o == &c || glm::length(o->position() - at) > 12);
-      for (wayPointScript* o : waypoints_)
-        if (GameObject* other = o->waypointVhicle.get()) clear = clear && glm::length(other->position() - at) > 12;
+      for (const Vec3& o : occupied_) clear = clear && glm::length(o - at) > 12;
       if (!clear) continue;
+      occupied_.push_back(at);
       c.setPositionAndRotation(at, w.rotation());
       auto* rb = c.getComponent<Rigidbody>();
+      // A car put to sleep behind the camera and put back inside its volume meets no edge of it:
+      // it wakes as the volume's entering would wake it (clear of every other car, as here).
+      c.setActive(true);
+      rb->isKinematic = false;
       rb->setVelocity(w.forward() * 15.0f);
       rb->setAngularVelocity(Vec3(0));
       c.getComponent<carBotScript>()->currentWaypointObject = &w;
@@ -283,6 +291,7 @@ class TrackTrafficKeeper : public Component {
   GameObject* player_ = nullptr;
   std::vector<wayPointScript*> waypoints_;
   std::vector<int> asleepSteps_;
+  std::vector<Vec3> occupied_;  // cars' places this step, kept for its capacity
   size_t next_ = 0;
 };
 

@@ -17,7 +17,9 @@ struct TriggerTest : btCollisionWorld::ContactResultCallback {
   std::vector<OverlapPair>* out;
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    return wants(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  }
+  bool wants(const btCollisionObject* o) const {
     if (o == self) return false;
     const Rigidbody* mine = trigger->proxy().body;
     if (o->getUserIndex() == kStandalone) {
@@ -165,7 +167,7 @@ void PhysicsWorld::Impl::testTriggerPair(Collider& trigger, const btCollisionObj
   t.trigger = &trigger;
   t.self = trigger.proxy().object.get();
   t.out = &overlapsNext;
-  if (!t.needsCollision(const_cast<btCollisionObject*>(other)->getBroadphaseHandle())) return;
+  if (!t.wants(other)) return;
   if (surelyOverlaps(trigger, t.self, other)) return;
   world.contactPairTest(const_cast<btCollisionObject*>(t.self), const_cast<btCollisionObject*>(other), t);
 }
@@ -188,7 +190,9 @@ void PhysicsWorld::Impl::testTrigger(Collider& trigger) {
 // Something solid that moved, against the triggers near it that did not (those that did test
 // it themselves).
 void PhysicsWorld::Impl::testAgainstTriggers(const btCollisionObject* mover) {
-  eachNear(*this, mover, [&](const btCollisionObject* o) {
+  btVector3 lo, hi;
+  mover->getCollisionShape()->getAabb(mover->getWorldTransform(), lo, hi);
+  eachTriggerIn(btDbvtVolume::FromMM(lo, hi), [&](const btCollisionObject* o) {
     if (ColliderProxy* t = standaloneTrigger(o); t && !movedSinceTest(o)) testTriggerPair(*t->owner, mover);
   });
 }

@@ -88,8 +88,7 @@ PhysicsWorld::Impl::~Impl() {
   }
   for (Collider* c : colliders) {
     ColliderProxy& p = c->proxy();
-    if (p.objectInWorld) world.removeCollisionObject(p.object.get());
-    p.objectInWorld = false;
+    removeStandalone(p);
     p.world = nullptr;
     p.body = nullptr;
   }
@@ -188,8 +187,7 @@ void PhysicsWorld::remove(Collider& c) {
   Impl& w = *impl_;
   w.dropPairsOf(c);
   std::erase(w.movedStandalone, &p);
-  if (p.objectInWorld) w.world.removeCollisionObject(p.object.get());
-  p.objectInWorld = false;
+  w.removeStandalone(p);
   if (p.body && p.builtOnBody) {
     BodyProxy& bp = p.body->proxy();
     // The compound holds this collider's shape: take it out before the shape goes.
@@ -327,8 +325,7 @@ void PhysicsWorld::Impl::rebuildShape(Collider& c, ColliderProxy& p, Vec3 scale)
     while (bp.compound->getNumChildShapes() > 0) bp.compound->removeChildShapeByIndex(bp.compound->getNumChildShapes() - 1);
     bp.shapeDirty = true;
   }
-  if (p.objectInWorld) world.removeCollisionObject(p.object.get());
-  p.objectInWorld = false;
+  removeStandalone(p);
   p.object.reset();
   p.shape.reset();
   if (p.body && !c.canMove() && !p.warned) {
@@ -363,11 +360,49 @@ void PhysicsWorld::Impl::rebuildShape(Collider& c, ColliderProxy& p, Vec3 scale)
   // placing below updates the box whenever the collider moves.
   p.object->forceActivationState(ISLAND_SLEEPING);
   placeStandalone(p, true);
-  // Triggers take no part in the step; their overlaps are tested after it.
-  const int group = c.isTrigger ? kGroupTrigger : kGroupStatic;
-  const int mask = c.isTrigger ? 0 : kGroupDynamic;
-  world.addCollisionObject(p.object.get(), group, mask);
+  addStandalone(p, c.isTrigger);
+}
+
+namespace {
+btDbvtVolume triggerBox(const btCollisionObject& o) {
+  btVector3 lo, hi;
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+  // As Bullet boxes what it holds: with the contact threshold around.
+  const btVector3 t(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  return btDbvtVolume::FromMM(lo - t, hi + t);
+}
+}  // namespace
+
+void PhysicsWorld::Impl::addStandalone(ColliderProxy& p, bool trigger) {
+  if (p.objectInWorld) return;
+  if (trigger) {
+    // Triggers take no part in the step; their overlaps are tested after it.
+    p.triggerLeaf = triggerTree.insert(triggerBox(*p.object), p.object.get());
+  } else {
+    world.addCollisionObject(p.object.get(), kGroupStatic, kGroupDynamic);
+  }
   p.objectInWorld = true;
+}
+
+void PhysicsWorld::Impl::removeStandalone(ColliderProxy& p) {
+  if (!p.objectInWorld) return;
+  if (p.triggerLeaf) {
+    triggerTree.remove(p.triggerLeaf);
+    p.triggerLeaf = nullptr;
+  } else {
+    world.removeCollisionObject(p.object.get());
+  }
+  p.objectInWorld = false;
+}
+
+void PhysicsWorld::Impl::updateStandaloneBox(ColliderProxy& p) {
+  if (!p.objectInWorld) return;
+  if (p.triggerLeaf) {
+    btDbvtVolume box = triggerBox(*p.object);
+    triggerTree.update(p.triggerLeaf, box);
+  } else {
+    world.updateSingleAabb(p.object.get());
+  }
 }
 
 void PhysicsWorld::Impl::placeStandalone(ColliderProxy& p, bool force) {
@@ -379,7 +414,7 @@ void PhysicsWorld::Impl::placeStandalone(ColliderProxy& p, bool force) {
   p.lastRot = rot;
   const Vec3 at = o.transformPoint(p.builtCenter);
   p.object->setWorldTransform(bt(at, rot));
-  if (p.objectInWorld) world.updateSingleAabb(p.object.get());
+  updateStandaloneBox(p);
   markMoved(p);
 }
 

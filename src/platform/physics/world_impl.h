@@ -37,8 +37,11 @@ struct ColliderProxy {
   size_t index = 0;               // in the world's collider list
   std::unique_ptr<btCollisionShape> shape;
   // Standalone object: a static solid collider, or any trigger (a trigger on a body follows it).
+  // A solid one is in Bullet's world; a trigger, which takes no part in the step, only in the
+  // world's trigger tree (`triggerLeaf`).
   std::unique_ptr<btCollisionObject> object;
   bool objectInWorld = false;
+  btDbvtNode* triggerLeaf = nullptr;
   Rigidbody* body = nullptr;  // attached body
   int childIndex = -1;        // in the body's compound
   bool built = false;
@@ -144,6 +147,11 @@ struct PhysicsWorld::Impl {
   std::vector<BodyProxy*> movedBodies;
   bool retestAll = true;
   btNodeStack boxQueryStack;  // kept, so that box queries do not allocate
+  // The triggers' boxes, apart from Bullet's broadphase: the step never pairs a trigger with
+  // anything, and a query that wants no triggers (a wheel's ray, a body's trigger test against
+  // the solid world) then walks none of them.
+  btDbvt triggerTree;
+  btAlignedObjectArray<const btDbvtNode*> rayStack;  // kept for long rays through triggerTree
   std::vector<PendingEvent> events;
   std::vector<Collision> collisionRecords;
   int triggerCount = 0;
@@ -166,6 +174,11 @@ struct PhysicsWorld::Impl {
   void dropPairsOf(Collider& c);
   void markMoved(ColliderProxy& p);
   void markMoved(BodyProxy& bp);
+  // A standalone object into and out of the world (Bullet's, or the trigger tree), and its box
+  // after it moved.
+  void addStandalone(ColliderProxy& p, bool trigger);
+  void removeStandalone(ColliderProxy& p);
+  void updateStandaloneBox(ColliderProxy& p);
   // events.cpp
   void findOverlaps();
   bool movedSinceTest(const btCollisionObject* o) const;
@@ -181,20 +194,35 @@ struct PhysicsWorld::Impl {
   // Which collider of a Bullet object (a body's compound child index, or -1).
   static Collider* colliderOf(const btCollisionObject* o, int childIndex);
   bool layerPass(const Collider& a, const Collider& b) const;
-  // Every object whose broadphase box meets lo..hi, handed to `f` (the moving set first, then
-  // the settled one, as the broadphase's own box test goes).
+  // Every object whose broadphase box meets lo..hi, handed to `f`: the broadphase's moving set,
+  // then its settled one, then (with `triggers`) the trigger tree.
   template <class F>
-  void eachInBox(const btVector3& lo, const btVector3& hi, F&& f) {
-    struct Leaves final : btDbvt::ICollide {
-      std::remove_reference_t<F>* f;
-      explicit Leaves(std::remove_reference_t<F>* fn) : f(fn) {}
-      void Process(const btDbvtNode* leaf) override {
-        (*f)(static_cast<const btCollisionObject*>(static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject));
-      }
-    } leaves(&f);
+  void eachInBox(const btVector3& lo, const btVector3& hi, F&& f, bool triggers = true) {
+    Leaves<F> leaves(&f);
     const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
     for (btDbvt& set : broadphase.m_sets) set.collideTVNoStackAlloc(set.m_root, box, boxQueryStack, leaves);
+    if (triggers) eachTriggerIn(box, f);
   }
+  // Every trigger whose box meets `box`.
+  template <class F>
+  void eachTriggerIn(const btDbvtVolume& box, F&& f) {
+    TriggerLeaves<F> leaves(&f);
+    triggerTree.collideTVNoStackAlloc(triggerTree.m_root, box, boxQueryStack, leaves);
+  }
+  template <class F>
+  struct Leaves final : btDbvt::ICollide {
+    std::remove_reference_t<F>* f;
+    explicit Leaves(std::remove_reference_t<F>* fn) : f(fn) {}
+    void Process(const btDbvtNode* leaf) override {
+      (*f)(static_cast<const btCollisionObject*>(static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject));
+    }
+  };
+  template <class F>
+  struct TriggerLeaves final : btDbvt::ICollide {
+    std::remove_reference_t<F>* f;
+    explicit TriggerLeaves(std::remove_reference_t<F>* fn) : f(fn) {}
+    void Process(const btDbvtNode* leaf) override { (*f)(static_cast<const btCollisionObject*>(leaf->data)); }
+  };
   Rigidbody* bodyOf(const Collider& c) const { return c.proxy().body; }
 };
 
