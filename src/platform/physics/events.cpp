@@ -49,14 +49,6 @@ struct TriggerTest : btCollisionWorld::ContactResultCallback {
 
 bool byKey(const OverlapPair& a, const OverlapPair& b) { return a.key < b.key; }
 
-// Every object whose broadphase box meets `o`'s box, handed to `f`.
-template <class F>
-void eachNear(PhysicsWorld::Impl& w, const btCollisionObject* o, F&& f) {
-  btVector3 lo, hi;
-  o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
-  w.eachInBox(lo, hi, f);
-}
-
 ColliderProxy* standaloneTrigger(const btCollisionObject* o) {
   if (o->getUserIndex() != kStandalone) return nullptr;
   auto* p = static_cast<ColliderProxy*>(o->getUserPointer());
@@ -117,11 +109,45 @@ bool boxesSurelyMeet(const btCollisionShape* a, const btTransform& ta, const btC
   return deepInBox(a, ta, tb.getOrigin()) || deepInBox(b, tb, ta.getOrigin());
 }
 
+// Whether two box shapes at poses `ta` and `tb` are apart by more than a millimetre along one
+// of the 15 separating axes of two boxes: then no contact test can find them touching. (The
+// full boxes, margins included, which hold what Bullet's box tests see.)
+bool boxesSurelyApart(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb) {
+  if (a->getShapeType() != BOX_SHAPE_PROXYTYPE || b->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  constexpr float kSlack = 1e-3f;
+  const btVector3 ha = static_cast<const btBoxShape*>(a)->getHalfExtentsWithMargin();
+  const btVector3 hb = static_cast<const btBoxShape*>(b)->getHalfExtentsWithMargin();
+  const btMatrix3x3& A = ta.getBasis();
+  const btMatrix3x3 R = A.transposeTimes(tb.getBasis());  // b's axes in a's frame
+  const btVector3 d = tb.getOrigin() - ta.getOrigin();
+  const btVector3 t(A.getColumn(0).dot(d), A.getColumn(1).dot(d), A.getColumn(2).dot(d));
+  float absR[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) absR[i][j] = std::abs(R[i][j]) + 1e-5f;  // edges near parallel
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(t[i]) > ha[i] + hb[0] * absR[i][0] + hb[1] * absR[i][1] + hb[2] * absR[i][2] + kSlack) return true;
+  for (int j = 0; j < 3; ++j) {
+    const float along = std::abs(t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j]);
+    if (along > ha[0] * absR[0][j] + ha[1] * absR[1][j] + ha[2] * absR[2][j] + hb[j] + kSlack) return true;
+  }
+  // The edge-by-edge axes are not of unit length (at most 1), which makes the slack only wider.
+  for (int i = 0; i < 3; ++i) {
+    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    for (int j = 0; j < 3; ++j) {
+      const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+      const float ra = ha[i1] * absR[i2][j] + ha[i2] * absR[i1][j];
+      const float rb = hb[j1] * absR[i][j2] + hb[j2] * absR[i][j1];
+      if (std::abs(t[i2] * R[i1][j] - t[i1] * R[i2][j]) > ra + rb + kSlack) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // The pairs a trigger surely forms with `other` without the contact test: every one of its
-// colliders that passes the pair rules deep in the trigger box (or holding its centre).
-// False when any is in doubt, and the contact test decides them all.
+// colliders that passes the pair rules either deep in the trigger box (or holding its centre) or
+// surely apart from it. False when any is in doubt, and the contact test decides them all.
 bool PhysicsWorld::Impl::surelyOverlaps(Collider& trigger, const btCollisionObject* self, const btCollisionObject* other) {
   const btCollisionShape* ts = self->getCollisionShape();
   const btTransform& tt = self->getWorldTransform();
@@ -129,6 +155,7 @@ bool PhysicsWorld::Impl::surelyOverlaps(Collider& trigger, const btCollisionObje
   const size_t mark = overlapsNext.size();
   auto consider = [&](Collider* c, const btCollisionShape* s, const btTransform& t) {
     if (!c || c == &trigger || &c->gameObject() == &trigger.gameObject() || !layerPass(trigger, *c)) return true;
+    if (boxesSurelyApart(ts, tt, s, t)) return true;
     if (!boxesSurelyMeet(ts, tt, s, t)) return false;
     overlapsNext.push_back({pairKey(trigger, *c), &trigger, c});
     return true;
@@ -172,29 +199,44 @@ void PhysicsWorld::Impl::testTriggerPair(Collider& trigger, const btCollisionObj
   world.contactPairTest(const_cast<btCollisionObject*>(t.self), const_cast<btCollisionObject*>(other), t);
 }
 
-// A trigger that moved, against everything near it. Of two triggers, the one with the lower
-// serial tests the pair; when that one did not move, this one tests on its behalf.
+// A trigger that moved, against everything near it on the layers it meets. Of two triggers, the
+// one with the lower serial tests the pair; when that one did not move, this one tests on its
+// behalf.
 void PhysicsWorld::Impl::testTrigger(Collider& trigger) {
   const btCollisionObject* self = trigger.proxy().object.get();
   const uint32_t serial = trigger.proxy().serial;
-  eachNear(*this, self, [&](const btCollisionObject* o) {
+  auto near = [&](const btCollisionObject* o) {
     if (o == self) return;
     if (ColliderProxy* other = standaloneTrigger(o); other && other->serial < serial) {
       if (!movedSinceTest(o)) testTriggerPair(*other->owner, self);
       return;
     }
     testTriggerPair(trigger, o);
-  });
+  };
+  btVector3 lo, hi;
+  self->getCollisionShape()->getAabb(self->getWorldTransform(), lo, hi);
+  const uint32_t layers = meets(trigger);
+  if (layers & solidLayers)
+    eachInBox(lo, hi, near, layers);
+  else
+    eachTriggerIn(btDbvtVolume::FromMM(lo, hi), near, layers);
 }
 
 // Something solid that moved, against the triggers near it that did not (those that did test
-// it themselves).
+// it themselves), on the layers its colliders meet.
 void PhysicsWorld::Impl::testAgainstTriggers(const btCollisionObject* mover) {
+  uint32_t layers = 0;
+  if (mover->getUserIndex() == kStandalone) {
+    layers = meets(*static_cast<ColliderProxy*>(mover->getUserPointer())->owner);
+  } else if (mover->getUserIndex() == kBody) {
+    for (const Collider* c : static_cast<BodyProxy*>(mover->getUserPointer())->colliders) layers |= meets(*c);
+  }
+  if (!layers) return;
   btVector3 lo, hi;
   mover->getCollisionShape()->getAabb(mover->getWorldTransform(), lo, hi);
   eachTriggerIn(btDbvtVolume::FromMM(lo, hi), [&](const btCollisionObject* o) {
     if (ColliderProxy* t = standaloneTrigger(o); t && !movedSinceTest(o)) testTriggerPair(*t->owner, mover);
-  });
+  }, layers);
 }
 
 // Overlaps are tested again only where a member moved since the last test; a pair in which

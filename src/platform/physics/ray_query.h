@@ -151,7 +151,7 @@ inline void castNearest(PhysicsWorld::Impl& w, NearestRay& ray) {
   const btVector3 d = ray.to - ray.from;
   if (!(d.length2() < kShortRay * kShortRay)) {
     w.world.rayTest(ray.from, ray.to, ray);
-    if (!ray.hitTriggers || !w.triggerTree.m_root) return;
+    if (!ray.hitTriggers) return;
     struct Along final : btDbvt::ICollide {
       decltype(test)* f;
       explicit Along(decltype(test)* fn) : f(fn) {}
@@ -164,14 +164,16 @@ inline void castNearest(PhysicsWorld::Impl& w, NearestRay& ray) {
     inv[2] = dir[2] == 0 ? BT_LARGE_FLOAT : 1 / dir[2];
     unsigned int signs[3] = {inv[0] < 0, inv[1] < 0, inv[2] < 0};
     const btVector3 none(0, 0, 0);
-    w.triggerTree.rayTestInternal(w.triggerTree.m_root, ray.from, ray.to, inv, signs, dir.dot(d), none, none,
-                                  w.rayStack, along);
+    for (btDbvt& tree : w.triggerTrees)
+      if (tree.m_root) tree.rayTestInternal(tree.m_root, ray.from, ray.to, inv, signs, dir.dot(d), none, none, w.rayStack, along);
     return;
   }
   btVector3 lo = ray.from, hi = ray.from;
   lo.setMin(ray.to);
   hi.setMax(ray.to);
-  w.eachInBox(lo, hi, test, ray.hitTriggers);
+  // Every trigger tree: a trigger put on another layer since the last step is still filed under
+  // its old one.
+  w.eachInBox(lo, hi, test, ray.hitTriggers ? ~0u : 0u);
 }
 
 }  // namespace nm

@@ -149,6 +149,7 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
 bool PhysicsWorld::layersCollide(int a, int b) const {
   return (impl_->layerMask[clampLayer(a)] >> clampLayer(b)) & 1u;
 }
+uint32_t PhysicsWorld::Impl::meets(const Collider& c) const { return layerMask[clampLayer(c.gameObject().layer())]; }
 bool PhysicsWorld::Impl::layerPass(const Collider& a, const Collider& b) const {
   return self.layersCollide(a.gameObject().layer(), b.gameObject().layer());
 }
@@ -334,6 +335,7 @@ void PhysicsWorld::Impl::rebuildShape(Collider& c, ColliderProxy& p, Vec3 scale)
   }
   p.shape = c.buildShape(scale);
   p.shape->setUserPointer(&p);
+  if (!c.isTrigger) solidLayers |= 1u << clampLayer(c.gameObject().layer());
   p.builtKey = c.shapeKey();
   p.builtScale = scale;
   p.builtCenter = c.shapeCenter();
@@ -377,7 +379,8 @@ void PhysicsWorld::Impl::addStandalone(ColliderProxy& p, bool trigger) {
   if (p.objectInWorld) return;
   if (trigger) {
     // Triggers take no part in the step; their overlaps are tested after it.
-    p.triggerLeaf = triggerTree.insert(triggerBox(*p.object), p.object.get());
+    p.treeLayer = clampLayer(p.owner->gameObject().layer());
+    p.triggerLeaf = triggerTrees[p.treeLayer].insert(triggerBox(*p.object), p.object.get());
   } else {
     world.addCollisionObject(p.object.get(), kGroupStatic, kGroupDynamic);
   }
@@ -387,7 +390,7 @@ void PhysicsWorld::Impl::addStandalone(ColliderProxy& p, bool trigger) {
 void PhysicsWorld::Impl::removeStandalone(ColliderProxy& p) {
   if (!p.objectInWorld) return;
   if (p.triggerLeaf) {
-    triggerTree.remove(p.triggerLeaf);
+    triggerTrees[p.treeLayer].remove(p.triggerLeaf);
     p.triggerLeaf = nullptr;
   } else {
     world.removeCollisionObject(p.object.get());
@@ -399,7 +402,13 @@ void PhysicsWorld::Impl::updateStandaloneBox(ColliderProxy& p) {
   if (!p.objectInWorld) return;
   if (p.triggerLeaf) {
     btDbvtVolume box = triggerBox(*p.object);
-    triggerTree.update(p.triggerLeaf, box);
+    if (const int layer = clampLayer(p.owner->gameObject().layer()); layer != p.treeLayer) {
+      triggerTrees[p.treeLayer].remove(p.triggerLeaf);
+      p.treeLayer = layer;
+      p.triggerLeaf = triggerTrees[layer].insert(box, p.object.get());
+    } else {
+      triggerTrees[layer].update(p.triggerLeaf, box);
+    }
   } else {
     world.updateSingleAabb(p.object.get());
   }
@@ -665,10 +674,12 @@ void PhysicsWorld::Impl::syncPoses() {
     // A collider put on another layer may meet triggers it did not (or no longer) meet.
     if (const int layer = c->gameObject().layer(); layer != p.seenLayer) {
       p.seenLayer = layer;
+      if (!c->isTrigger) solidLayers |= 1u << clampLayer(layer);
       if (p.object)
         markMoved(p);
       else if (p.body)
         markMoved(p.body->proxy());
+      if (p.triggerLeaf) updateStandaloneBox(p);  // into its layer's tree
     }
     if (p.object) placeStandalone(p, false);
   }

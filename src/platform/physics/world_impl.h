@@ -38,10 +38,11 @@ struct ColliderProxy {
   std::unique_ptr<btCollisionShape> shape;
   // Standalone object: a static solid collider, or any trigger (a trigger on a body follows it).
   // A solid one is in Bullet's world; a trigger, which takes no part in the step, only in the
-  // world's trigger tree (`triggerLeaf`).
+  // world's trigger tree of its layer (`triggerLeaf` in `triggerTrees[treeLayer]`).
   std::unique_ptr<btCollisionObject> object;
   bool objectInWorld = false;
   btDbvtNode* triggerLeaf = nullptr;
+  int treeLayer = 0;
   Rigidbody* body = nullptr;  // attached body
   int childIndex = -1;        // in the body's compound
   bool built = false;
@@ -147,11 +148,15 @@ struct PhysicsWorld::Impl {
   std::vector<BodyProxy*> movedBodies;
   bool retestAll = true;
   btNodeStack boxQueryStack;  // kept, so that box queries do not allocate
-  // The triggers' boxes, apart from Bullet's broadphase: the step never pairs a trigger with
-  // anything, and a query that wants no triggers (a wheel's ray, a body's trigger test against
-  // the solid world) then walks none of them.
-  btDbvt triggerTree;
-  btAlignedObjectArray<const btDbvtNode*> rayStack;  // kept for long rays through triggerTree
+  // The triggers' boxes, apart from Bullet's broadphase and one tree per layer: the step never
+  // pairs a trigger with anything, a query that wants no triggers (a wheel's ray) walks none of
+  // them, and an overlap test walks only the trees of the layers its own layer meets (the
+  // camera's big volume meets the cars' visibility volumes and nothing else).
+  btDbvt triggerTrees[32];
+  // The layers solid colliders have been on (a superset, never cleared): a trigger whose layer
+  // meets none of them needs no walk of Bullet's broadphase.
+  uint32_t solidLayers = 0;
+  btAlignedObjectArray<const btDbvtNode*> rayStack;  // kept for long rays through the trigger trees
   std::vector<PendingEvent> events;
   std::vector<Collision> collisionRecords;
   int triggerCount = 0;
@@ -179,6 +184,8 @@ struct PhysicsWorld::Impl {
   void addStandalone(ColliderProxy& p, bool trigger);
   void removeStandalone(ColliderProxy& p);
   void updateStandaloneBox(ColliderProxy& p);
+  // The layers that a collider's layer meets.
+  uint32_t meets(const Collider& c) const;
   // events.cpp
   void findOverlaps();
   bool movedSinceTest(const btCollisionObject* o) const;
@@ -195,19 +202,21 @@ struct PhysicsWorld::Impl {
   static Collider* colliderOf(const btCollisionObject* o, int childIndex);
   bool layerPass(const Collider& a, const Collider& b) const;
   // Every object whose broadphase box meets lo..hi, handed to `f`: the broadphase's moving set,
-  // then its settled one, then (with `triggers`) the trigger tree.
+  // then its settled one, then the triggers on the layers of `triggerLayers`.
   template <class F>
-  void eachInBox(const btVector3& lo, const btVector3& hi, F&& f, bool triggers = true) {
+  void eachInBox(const btVector3& lo, const btVector3& hi, F&& f, uint32_t triggerLayers = ~0u) {
     Leaves<F> leaves(&f);
     const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
     for (btDbvt& set : broadphase.m_sets) set.collideTVNoStackAlloc(set.m_root, box, boxQueryStack, leaves);
-    if (triggers) eachTriggerIn(box, f);
+    eachTriggerIn(box, f, triggerLayers);
   }
-  // Every trigger whose box meets `box`.
+  // Every trigger on the layers of `layers` whose box meets `box`.
   template <class F>
-  void eachTriggerIn(const btDbvtVolume& box, F&& f) {
+  void eachTriggerIn(const btDbvtVolume& box, F&& f, uint32_t layers) {
     TriggerLeaves<F> leaves(&f);
-    triggerTree.collideTVNoStackAlloc(triggerTree.m_root, box, boxQueryStack, leaves);
+    for (int l = 0; l < 32; ++l)
+      if (((layers >> l) & 1u) && triggerTrees[l].m_root)
+        triggerTrees[l].collideTVNoStackAlloc(triggerTrees[l].m_root, box, boxQueryStack, leaves);
   }
   template <class F>
   struct Leaves final : btDbvt::ICollide {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <string>
 
 #include "physics_scene.h"
 
@@ -256,6 +258,44 @@ TEST(Triggers, EachColliderOfABodyMeetsATriggerByItsOwnBox) {
     EXPECT_EQ(entered, c.entered);
     EXPECT_EQ(log.count("exit"), 0);
   }
+}
+
+// Boxes a hair apart never meet and boxes into each other always do, whichever way they are
+// turned: faces, an edge or a corner toward a face, and two crossed edges; against a single
+// collider and against the collider of a body. (Two single boxes meet as Bullet's general convex
+// test sees them, with edges and corners rounded by their 4 cm margin: those go 4 cm deep.)
+TEST(Triggers, BoxesJustApartOrJustIntoEachOtherInAnyPose) {
+  const float r2 = std::sqrt(2.0f), r3 = std::sqrt(3.0f);
+  struct Pose {
+    const char* name;
+    Quat trigger, box;
+    float reach;  // the trigger's reach along +x plus the box's along -x, from their centres
+  };
+  // Turns the corner (1, 1, 1) to point along -x.
+  const Vec3 from = glm::normalize(Vec3(1, 1, 1)), to(-1, 0, 0);
+  const Quat corner = glm::angleAxis(std::acos(glm::dot(from, to)), glm::normalize(glm::cross(from, to)));
+  const Pose poses[] = {
+      {"faces", Quat(1, 0, 0, 0), Quat(1, 0, 0, 0), 1 + 0.5f},
+      {"edge to face", Quat(1, 0, 0, 0), glm::angleAxis(45 * kDegToRad, Vec3(0, 1, 0)), 1 + 0.5f * r2},
+      {"corner to face", Quat(1, 0, 0, 0), corner, 1 + 0.5f * r3},
+      {"crossed edges", glm::angleAxis(45 * kDegToRad, Vec3(0, 0, 1)), glm::angleAxis(45 * kDegToRad, Vec3(0, 1, 0)), r2 + 0.5f * r2},
+  };
+  for (const Pose& pose : poses)
+    for (const bool onBody : {false, true})
+      for (const float gap : {0.003f, onBody ? -0.003f : -0.04f}) {
+        SCOPED_TRACE(std::string(pose.name) + (onBody ? ", on a body" : "") + ", gap " + std::to_string(gap));
+        PhysicsScene s;
+        GameObject* zone = s.trigger("Zone", {0, 5, 0}, Vec3(2));
+        zone->setRotation(pose.trigger);
+        auto& log = zone->addComponent<EventLog>();
+        GameObject* box = s.staticBox("Box", {pose.reach + gap, 5, 0}, Vec3(1), pose.box);
+        if (onBody) {
+          auto& rb = box->addComponent<Rigidbody>();
+          rb.isKinematic = true;
+        }
+        s.step(2);
+        EXPECT_EQ(log.count("enter"), gap < 0 ? 1 : 0);
+      }
 }
 
 }  // namespace
