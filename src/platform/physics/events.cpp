@@ -93,61 +93,73 @@ void deliver(Collider& c, F&& f) {
   if (Rigidbody* rb = c.proxy().body; rb && &rb->gameObject() != &o) callAll(rb->gameObject(), f);
 }
 
-// Whether `p` lies well inside a box shape's core (its box less the collision margin) at pose
-// `t`. Two boxes of which one holds the other's centre so surely overlap that the contact test
-// (deep overlaps are its dearest case) can only agree.
-bool deepInBox(const btCollisionShape* s, const btTransform& t, const btVector3& p) {
-  if (s->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
-  const btVector3 h = static_cast<const btBoxShape*>(s)->getHalfExtentsWithoutMargin();
-  const btVector3 l = t.invXform(p);
-  constexpr float kSlack = 1e-3f;
-  return std::abs(l.x()) < h.x() - kSlack && std::abs(l.y()) < h.y() - kSlack && std::abs(l.z()) < h.z() - kSlack;
-}
+// How two box shapes at poses `ta` and `tb` surely stand, by the 15 separating axes of two
+// boxes, without the contact test:
+//   kApart  the full boxes (margins included, which hold what any of Bullet's box tests sees)
+//           are more than a millimetre apart along some axis: no contact test finds them touching;
+//   kMeet   the cores (the boxes less their margins, which every one of Bullet's box tests
+//           holds) overlap by more than a millimetre along every axis: every contact test finds
+//           them into each other;
+//   kInDoubt otherwise (within the margins of touching), or not two boxes.
+enum class BoxPair { kApart, kMeet, kInDoubt };
 
-bool boxesSurelyMeet(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb) {
-  if (a->getShapeType() != BOX_SHAPE_PROXYTYPE || b->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
-  return deepInBox(a, ta, tb.getOrigin()) || deepInBox(b, tb, ta.getOrigin());
-}
-
-// Whether two box shapes at poses `ta` and `tb` are apart by more than a millimetre along one
-// of the 15 separating axes of two boxes: then no contact test can find them touching. (The
-// full boxes, margins included, which hold what Bullet's box tests see.)
-bool boxesSurelyApart(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb) {
-  if (a->getShapeType() != BOX_SHAPE_PROXYTYPE || b->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+BoxPair classifyBoxes(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb) {
+  if (a->getShapeType() != BOX_SHAPE_PROXYTYPE || b->getShapeType() != BOX_SHAPE_PROXYTYPE) return BoxPair::kInDoubt;
   constexpr float kSlack = 1e-3f;
-  const btVector3 ha = static_cast<const btBoxShape*>(a)->getHalfExtentsWithMargin();
-  const btVector3 hb = static_cast<const btBoxShape*>(b)->getHalfExtentsWithMargin();
+  const auto& boxA = *static_cast<const btBoxShape*>(a);
+  const auto& boxB = *static_cast<const btBoxShape*>(b);
+  const btVector3 fa = boxA.getHalfExtentsWithMargin(), fb = boxB.getHalfExtentsWithMargin();
+  const btVector3 ca = boxA.getHalfExtentsWithoutMargin(), cb = boxB.getHalfExtentsWithoutMargin();
   const btMatrix3x3& A = ta.getBasis();
   const btMatrix3x3 R = A.transposeTimes(tb.getBasis());  // b's axes in a's frame
   const btVector3 d = tb.getOrigin() - ta.getOrigin();
   const btVector3 t(A.getColumn(0).dot(d), A.getColumn(1).dot(d), A.getColumn(2).dot(d));
   float absR[3][3];
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) absR[i][j] = std::abs(R[i][j]) + 1e-5f;  // edges near parallel
-  for (int i = 0; i < 3; ++i)
-    if (std::abs(t[i]) > ha[i] + hb[0] * absR[i][0] + hb[1] * absR[i][1] + hb[2] * absR[i][2] + kSlack) return true;
-  for (int j = 0; j < 3; ++j) {
-    const float along = std::abs(t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j]);
-    if (along > ha[0] * absR[0][j] + ha[1] * absR[1][j] + ha[2] * absR[2][j] + hb[j] + kSlack) return true;
+    for (int j = 0; j < 3; ++j) absR[i][j] = std::abs(R[i][j]);
+  // Along one axis of length `len`: the centres `dist` apart, the boxes reaching ra + rb with
+  // their full extents and ka + kb with their cores. Rounding is covered by the slack (the
+  // full reaches are widened for edges near parallel).
+  bool meet = true;
+  auto axis = [&](float dist, float full, float core, float len) {
+    if (dist > full + kSlack) return true;
+    if (meet && !(dist < core - kSlack * len)) meet = false;
+    return false;
+  };
+  constexpr float kLoose = 1e-5f;
+  for (int i = 0; i < 3; ++i) {
+    const float full = fa[i] + fb[0] * (absR[i][0] + kLoose) + fb[1] * (absR[i][1] + kLoose) + fb[2] * (absR[i][2] + kLoose);
+    const float core = ca[i] + cb[0] * absR[i][0] + cb[1] * absR[i][1] + cb[2] * absR[i][2];
+    if (axis(std::abs(t[i]), full, core, 1)) return BoxPair::kApart;
   }
-  // The edge-by-edge axes are not of unit length (at most 1), which makes the slack only wider.
+  for (int j = 0; j < 3; ++j) {
+    const float dist = std::abs(t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j]);
+    const float full = fa[0] * (absR[0][j] + kLoose) + fa[1] * (absR[1][j] + kLoose) + fa[2] * (absR[2][j] + kLoose) + fb[j];
+    const float core = ca[0] * absR[0][j] + ca[1] * absR[1][j] + ca[2] * absR[2][j] + cb[j];
+    if (axis(dist, full, core, 1)) return BoxPair::kApart;
+  }
+  // The edge-by-edge axes, of length sin(angle between the edges): parallel edges give none.
   for (int i = 0; i < 3; ++i) {
     const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
     for (int j = 0; j < 3; ++j) {
+      const float len2 = 1 - R[i][j] * R[i][j];
+      if (len2 < 1e-6f) continue;
       const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-      const float ra = ha[i1] * absR[i2][j] + ha[i2] * absR[i1][j];
-      const float rb = hb[j1] * absR[i][j2] + hb[j2] * absR[i][j1];
-      if (std::abs(t[i2] * R[i1][j] - t[i1] * R[i2][j]) > ra + rb + kSlack) return true;
+      const float dist = std::abs(t[i2] * R[i1][j] - t[i1] * R[i2][j]);
+      const float full = fa[i1] * (absR[i2][j] + kLoose) + fa[i2] * (absR[i1][j] + kLoose) +
+                         fb[j1] * (absR[i][j2] + kLoose) + fb[j2] * (absR[i][j1] + kLoose);
+      const float core = ca[i1] * absR[i2][j] + ca[i2] * absR[i1][j] + cb[j1] * absR[i][j2] + cb[j2] * absR[i][j1];
+      if (axis(dist, full, core, std::sqrt(len2))) return BoxPair::kApart;
     }
   }
-  return false;
+  return meet ? BoxPair::kMeet : BoxPair::kInDoubt;
 }
 
 }  // namespace
 
 // The pairs a trigger surely forms with `other` without the contact test: every one of its
-// colliders that passes the pair rules either deep in the trigger box (or holding its centre) or
-// surely apart from it. False when any is in doubt, and the contact test decides them all.
+// colliders that passes the pair rules either surely meets the trigger box or is surely apart
+// from it. False when any is in doubt, and the contact test decides them all.
 bool PhysicsWorld::Impl::surelyOverlaps(Collider& trigger, const btCollisionObject* self, const btCollisionObject* other) {
   const btCollisionShape* ts = self->getCollisionShape();
   const btTransform& tt = self->getWorldTransform();
@@ -155,8 +167,11 @@ bool PhysicsWorld::Impl::surelyOverlaps(Collider& trigger, const btCollisionObje
   const size_t mark = overlapsNext.size();
   auto consider = [&](Collider* c, const btCollisionShape* s, const btTransform& t) {
     if (!c || c == &trigger || &c->gameObject() == &trigger.gameObject() || !layerPass(trigger, *c)) return true;
-    if (boxesSurelyApart(ts, tt, s, t)) return true;
-    if (!boxesSurelyMeet(ts, tt, s, t)) return false;
+    switch (classifyBoxes(ts, tt, s, t)) {
+      case BoxPair::kApart: return true;
+      case BoxPair::kInDoubt: return false;
+      case BoxPair::kMeet: break;
+    }
     overlapsNext.push_back({pairKey(trigger, *c), &trigger, c});
     return true;
   };

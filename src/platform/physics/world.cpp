@@ -398,7 +398,7 @@ void PhysicsWorld::Impl::removeStandalone(ColliderProxy& p) {
   p.objectInWorld = false;
 }
 
-void PhysicsWorld::Impl::updateStandaloneBox(ColliderProxy& p) {
+void PhysicsWorld::Impl::updateStandaloneBox(ColliderProxy& p, Vec3 moved) {
   if (!p.objectInWorld) return;
   if (p.triggerLeaf) {
     btDbvtVolume box = triggerBox(*p.object);
@@ -407,7 +407,11 @@ void PhysicsWorld::Impl::updateStandaloneBox(ColliderProxy& p) {
       p.treeLayer = layer;
       p.triggerLeaf = triggerTrees[layer].insert(box, p.object.get());
     } else {
-      triggerTrees[layer].update(p.triggerLeaf, box);
+      // The tree keeps a box grown by a margin and a few steps of the last move, and is redone
+      // only when the trigger leaves it: a car's volumes are re-filed every few steps, not every
+      // one. (Queries get a few more candidates, each refused by its own box.)
+      constexpr float kMargin = 0.1f, kStepsAhead = 4;
+      triggerTrees[layer].update(p.triggerLeaf, box, bt(moved) * kStepsAhead, kMargin);
     }
   } else {
     world.updateSingleAabb(p.object.get());
@@ -419,11 +423,12 @@ void PhysicsWorld::Impl::placeStandalone(ColliderProxy& p, bool force) {
   const Vec3 pos = o.position();
   const Quat rot = o.rotation();
   if (!force && sameVec(pos, p.lastPos) && sameQuat(rot, p.lastRot)) return;
+  const Vec3 moved = force ? Vec3(0) : pos - p.lastPos;
   p.lastPos = pos;
   p.lastRot = rot;
   const Vec3 at = o.transformPoint(p.builtCenter);
   p.object->setWorldTransform(bt(at, rot));
-  updateStandaloneBox(p);
+  updateStandaloneBox(p, moved);
   markMoved(p);
 }
 
@@ -681,7 +686,9 @@ void PhysicsWorld::Impl::syncPoses() {
         markMoved(p.body->proxy());
       if (p.triggerLeaf) updateStandaloneBox(p);  // into its layer's tree
     }
-    if (p.object) placeStandalone(p, false);
+    // Triggers take no part in the step and no query between here and the overlap test after it
+    // looks at them (the wheels' rays want none): they are placed once, there.
+    if (p.object && !p.triggerLeaf) placeStandalone(p, false);
   }
 }
 

@@ -180,10 +180,10 @@ struct PhysicsWorld::Impl {
   void markMoved(ColliderProxy& p);
   void markMoved(BodyProxy& bp);
   // A standalone object into and out of the world (Bullet's, or the trigger tree), and its box
-  // after it moved.
+  // after it moved (by `moved` since it was last placed).
   void addStandalone(ColliderProxy& p, bool trigger);
   void removeStandalone(ColliderProxy& p);
-  void updateStandaloneBox(ColliderProxy& p);
+  void updateStandaloneBox(ColliderProxy& p, Vec3 moved = Vec3(0));
   // The layers that a collider's layer meets.
   uint32_t meets(const Collider& c) const;
   // events.cpp
