@@ -133,13 +133,31 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
   }
 };
 
+// Casts a short `ray` that wants no triggers against candidates that solidsInBox gathered for a
+// box holding the ray's own: the same objects in the same order as castNearest would test.
+inline void castAmong(const std::vector<PhysicsWorld::Impl::Candidate>& candidates, NearestRay& ray) {
+  btTransform from = btTransform::getIdentity(), to = btTransform::getIdentity();
+  from.setOrigin(ray.from);
+  to.setOrigin(ray.to);
+  btVector3 lo = ray.from, hi = ray.from;
+  lo.setMin(ray.to);
+  hi.setMax(ray.to);
+  const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+  for (const PhysicsWorld::Impl::Candidate& c : candidates) {
+    if (!Intersect(c.box, box)) continue;
+    if (ray.m_closestHitFraction > 0 && ray.wants(c.object))
+      btCollisionWorld::rayTestSingle(from, to, c.object, c.object->getCollisionShape(), c.object->getWorldTransform(), ray);
+  }
+}
+
 // Casts `ray` (from its from to its to) for its nearest hit. A short ray (a wheel's, a look
 // ahead) asks the broadphase for the objects whose boxes meet the ray's own box, which costs
 // less than walking the trees along the ray, and tests each as Bullet's ray test would; a long
 // ray goes to Bullet's, and walks the trigger tree along the ray itself. A ray that wants no
 // triggers never looks at the trigger tree.
+constexpr float kShortRay = 50;
+
 inline void castNearest(PhysicsWorld::Impl& w, NearestRay& ray) {
-  constexpr float kShortRay = 50;
   btTransform from = btTransform::getIdentity(), to = btTransform::getIdentity();
   from.setOrigin(ray.from);
   to.setOrigin(ray.to);

@@ -62,6 +62,21 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
     btVector3 w = b.getAngularVelocity();
     const btVector3 v0 = v, w0 = w;
 
+    // One broadphase walk for all of the body's wheel rays, each ray then tested against what
+    // lies in its own box.
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    bool allShort = true;
+    for (WheelCollider* wc : bp.wheels) {
+      const btVector3 from = bt(wc->gameObject().transformPoint(wc->center));
+      const float reach = std::max(0.0f, wc->suspensionDistance) + std::max(0.01f, wc->radius);
+      allShort = allShort && reach < kShortRay;
+      lo.setMin(from);
+      lo.setMin(from - up * reach);
+      hi.setMax(from);
+      hi.setMax(from - up * reach);
+    }
+    if (allShort) solidsInBox(btDbvtVolume::FromMM(lo, hi), wheelCandidates);
+
     work.clear();
     for (WheelCollider* wc : bp.wheels) {
       WheelWork k;
@@ -77,7 +92,10 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
       NearestRay ray(from, to);
       ray.ignoreBody = rb;
       ray.layerMask = layerMask[std::clamp(wo.layer(), 0, 31)];
-      castNearest(*this, ray);
+      if (allShort)
+        castAmong(wheelCandidates, ray);
+      else
+        castNearest(*this, ray);
       wc->grounded_ = ray.collider != nullptr;
       if (!wc->grounded_) {
         wc->compression_ = 0;

@@ -148,6 +148,13 @@ struct PhysicsWorld::Impl {
   std::vector<BodyProxy*> movedBodies;
   bool retestAll = true;
   btNodeStack boxQueryStack;  // kept, so that box queries do not allocate
+  // What a body's wheel rays may meet: the solid objects whose broadphase boxes meet the box
+  // around all of its rays, with those boxes (kept for its capacity).
+  struct Candidate {
+    btCollisionObject* object;
+    btDbvtVolume box;
+  };
+  std::vector<Candidate> wheelCandidates;
   // The triggers' boxes, apart from Bullet's broadphase and one tree per layer: the step never
   // pairs a trigger with anything, a query that wants no triggers (a wheel's ray) walks none of
   // them, and an overlap test walks only the trees of the layers its own layer meets (the
@@ -209,6 +216,19 @@ struct PhysicsWorld::Impl {
     const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
     for (btDbvt& set : broadphase.m_sets) set.collideTVNoStackAlloc(set.m_root, box, boxQueryStack, leaves);
     eachTriggerIn(box, f, triggerLayers);
+  }
+  // Every solid object whose broadphase box meets `box`, with that box, into `out` (cleared
+  // first), in the order eachInBox hands them.
+  void solidsInBox(const btDbvtVolume& box, std::vector<Candidate>& out) {
+    struct Collect final : btDbvt::ICollide {
+      std::vector<Candidate>* out;
+      void Process(const btDbvtNode* leaf) override {
+        out->push_back({static_cast<btCollisionObject*>(static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject), leaf->volume});
+      }
+    } collect;
+    collect.out = &out;
+    out.clear();
+    for (btDbvt& set : broadphase.m_sets) set.collideTVNoStackAlloc(set.m_root, box, boxQueryStack, collect);
   }
   // Every trigger on the layers of `layers` whose box meets `box`.
   template <class F>
