@@ -26,6 +26,7 @@ struct WheelWork {
   btVector3 r, n, f, s, up;
   float load = 0;           // N
   float inertia = 1;        // kg m^2
+  float R = 1, invInertia = 1, invMassF = 0, invMassS = 0;  // for the iterations
   float kf = 0, ks = 0;     // inverse effective masses along f and s
   btVector3 af{0, 0, 0}, as{0, 0, 0};  // spin of the body per unit impulse along f and s
   float maxF = 0, maxS = 0, maxB = 0;  // impulse bounds
@@ -187,28 +188,35 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         if (k.grounded) k.omega = ((b.getLinearVelocity() + b.getAngularVelocity().cross(k.r) - k.groundVel).dot(k.f)) / std::max(0.01f, k.w->radius);
       }
     } else {
+      // What the iterations divide by does not change in them: reciprocals, once.
+      for (WheelWork& k : work) {
+        k.R = std::max(0.01f, k.w->radius);
+        k.invInertia = 1 / k.inertia;
+        k.invMassF = 1 / (k.R * k.R * k.invInertia + k.kf);
+        k.invMassS = k.grounded ? 1 / k.ks : 0;
+      }
       for (int it = 0; it < kIterations; ++it) {
         for (WheelWork& k : work) {
-          const float R = std::max(0.01f, k.w->radius);
+          const float R = k.R;
           if (k.maxB > 0) {
             const float np = std::clamp(k.pb - k.inertia * k.omega, -k.maxB, k.maxB);
-            k.omega += (np - k.pb) / k.inertia;
+            k.omega += (np - k.pb) * k.invInertia;
             k.pb = np;
           }
           if (!k.grounded) continue;
           const btVector3 pv = v + w.cross(k.r) - k.groundVel;
           {
             const float c = k.omega * R - pv.dot(k.f);
-            const float np = std::clamp(k.pf + c / (R * R / k.inertia + k.kf), -k.maxF, k.maxF);
+            const float np = std::clamp(k.pf + c * k.invMassF, -k.maxF, k.maxF);
             const float d = np - k.pf;
             k.pf = np;
             v += k.f * (d * invM);
             w += k.af * d;
-            k.omega -= d * R / k.inertia;
+            k.omega -= d * R * k.invInertia;
           }
           {
             const float c = (v + w.cross(k.r) - k.groundVel).dot(k.s);
-            const float np = std::clamp(k.ps - c / k.ks, -k.maxS, k.maxS);
+            const float np = std::clamp(k.ps - c * k.invMassS, -k.maxS, k.maxS);
             const float d = np - k.ps;
             k.ps = np;
             v += k.s * (d * invM);
