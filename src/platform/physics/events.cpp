@@ -214,20 +214,22 @@ void PhysicsWorld::Impl::testTriggerPair(Collider& trigger, const btCollisionObj
   world.contactPairTest(const_cast<btCollisionObject*>(t.self), const_cast<btCollisionObject*>(other), t);
 }
 
-// A trigger that moved, against everything near it on the layers it meets. Of two triggers, the
-// one with the lower serial tests the pair; when that one did not move, this one tests on its
-// behalf.
+// A trigger that moved, against one object near it. Of two triggers, the one with the lower
+// serial tests the pair; when that one did not move, this one tests on its behalf.
+void PhysicsWorld::Impl::testNear(Collider& trigger, const btCollisionObject* o) {
+  const btCollisionObject* self = trigger.proxy().object.get();
+  if (o == self) return;
+  if (ColliderProxy* other = standaloneTrigger(o); other && other->serial < trigger.proxy().serial) {
+    if (!movedSinceTest(o)) testTriggerPair(*other->owner, self);
+    return;
+  }
+  testTriggerPair(trigger, o);
+}
+
+// A trigger that moved, against everything near it on the layers it meets.
 void PhysicsWorld::Impl::testTrigger(Collider& trigger) {
   const btCollisionObject* self = trigger.proxy().object.get();
-  const uint32_t serial = trigger.proxy().serial;
-  auto near = [&](const btCollisionObject* o) {
-    if (o == self) return;
-    if (ColliderProxy* other = standaloneTrigger(o); other && other->serial < serial) {
-      if (!movedSinceTest(o)) testTriggerPair(*other->owner, self);
-      return;
-    }
-    testTriggerPair(trigger, o);
-  };
+  auto near = [&](const btCollisionObject* o) { testNear(trigger, o); };
   btVector3 lo, hi;
   self->getCollisionShape()->getAabb(self->getWorldTransform(), lo, hi);
   const uint32_t layers = meets(trigger);
@@ -235,6 +237,41 @@ void PhysicsWorld::Impl::testTrigger(Collider& trigger) {
     eachInBox(lo, hi, near, layers);
   else
     eachTriggerIn(btDbvtVolume::FromMM(lo, hi), near, layers);
+}
+
+// Triggers riding on one body (a car's crash shell) move together: one walk of the trees with
+// the box around all of them gathers what each would find with its own, in the same order.
+void PhysicsWorld::Impl::testTriggersOfBody(ColliderProxy* const* first, size_t count) {
+  if (count == 1) return testTrigger(*first[0]->owner);
+  groupBoxes.clear();
+  btDbvtVolume all;
+  uint32_t layers = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const btCollisionObject* o = first[k]->object.get();
+    btVector3 lo, hi;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+    groupBoxes.push_back(btDbvtVolume::FromMM(lo, hi));
+    if (k == 0)
+      all = groupBoxes[0];
+    else
+      Merge(all, groupBoxes[k], all);
+    layers |= meets(*first[k]->owner);
+  }
+  groupCandidates.clear();
+  const size_t solids = (layers & solidLayers) ? (solidsInBox(all, groupCandidates), groupCandidates.size()) : 0;
+  triggersInBox(all, layers, groupCandidates);
+  for (size_t k = 0; k < count; ++k) {
+    Collider& trigger = *first[k]->owner;
+    const uint32_t mine = meets(trigger);
+    const bool wantSolids = (mine & solidLayers) != 0;
+    for (size_t i = 0; i < groupCandidates.size(); ++i) {
+      const Candidate& c = groupCandidates[i];
+      if (!Intersect(c.box, groupBoxes[k])) continue;
+      if (i < solids ? !wantSolids : !((mine >> static_cast<ColliderProxy*>(c.object->getUserPointer())->treeLayer) & 1u))
+        continue;
+      testNear(trigger, c.object);
+    }
+  }
 }
 
 // Something solid that moved, against the triggers near it that did not (those that did test
@@ -280,12 +317,26 @@ void PhysicsWorld::Impl::findOverlaps() {
   } else {
     for (const OverlapPair& pair : overlaps)
       if (!movedSinceTest(objectOf(*pair.a)) && !movedSinceTest(objectOf(*pair.b))) overlapsNext.push_back(pair);
+    movedOnBodies.clear();
     for (ColliderProxy* p : movedStandalone) {
       if (!p->objectInWorld) continue;
-      if (p->owner->isTrigger)
+      if (p->owner->isTrigger && p->body)
+        movedOnBodies.push_back({static_cast<uint64_t>(p->body->proxy().index) << 32 | movedOnBodies.size(), p});
+      else if (p->owner->isTrigger)
         testTrigger(*p->owner);
       else
         testAgainstTriggers(p->object.get());
+    }
+    // By body, and in the order they moved within one (the keys are unique: no allocating
+    // stable sort is needed).
+    std::sort(movedOnBodies.begin(), movedOnBodies.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    groupMembers.clear();
+    for (size_t i = 0, j = 0; i < movedOnBodies.size(); i = j) {
+      groupMembers.clear();
+      while (j < movedOnBodies.size() && movedOnBodies[j].second->body == movedOnBodies[i].second->body)
+        groupMembers.push_back(movedOnBodies[j++].second);
+      testTriggersOfBody(groupMembers.data(), groupMembers.size());
     }
     for (BodyProxy* bp : movedBodies) testAgainstTriggers(bp->body.get());
   }

@@ -145,6 +145,10 @@ struct PhysicsWorld::Impl {
   // and bodies); every pair tested again on the coming one (layer rules changed).
   uint64_t overlapTest = 1;
   std::vector<ColliderProxy*> movedStandalone;
+  // The moved triggers that ride on bodies, keyed by body and order of moving, and one body's.
+  std::vector<std::pair<uint64_t, ColliderProxy*>> movedOnBodies;
+  std::vector<ColliderProxy*> groupMembers;
+  std::vector<btDbvtVolume> groupBoxes;       // their boxes, for one body's group
   std::vector<BodyProxy*> movedBodies;
   bool retestAll = true;
   btNodeStack boxQueryStack;  // kept, so that box queries do not allocate
@@ -155,6 +159,7 @@ struct PhysicsWorld::Impl {
     btDbvtVolume box;
   };
   std::vector<Candidate> wheelCandidates;
+  std::vector<Candidate> groupCandidates;  // what a body's moved triggers may meet
   // The triggers' boxes, apart from Bullet's broadphase and one tree per layer: the step never
   // pairs a trigger with anything, a query that wants no triggers (a wheel's ray) walks none of
   // them, and an overlap test walks only the trees of the layers its own layer meets (the
@@ -200,6 +205,9 @@ struct PhysicsWorld::Impl {
   bool surelyOverlaps(Collider& trigger, const btCollisionObject* self, const btCollisionObject* other);
   void testAgainstTriggers(const btCollisionObject* mover);
   void testTrigger(Collider& trigger);
+  // The triggers of one body that moved, with one walk of the trees for all of them.
+  void testTriggersOfBody(ColliderProxy* const* first, size_t count);
+  void testNear(Collider& trigger, const btCollisionObject* other);
   void findContacts();
   ContactGather& gatherFor(uint64_t key, Collider* a, Collider* b);
   void dispatch();
@@ -229,6 +237,20 @@ struct PhysicsWorld::Impl {
     collect.out = &out;
     out.clear();
     for (btDbvt& set : broadphase.m_sets) set.collideTVNoStackAlloc(set.m_root, box, boxQueryStack, collect);
+  }
+  // Every trigger on the layers of `layers` whose box meets `box`, with its box in its tree,
+  // added to `out`.
+  void triggersInBox(const btDbvtVolume& box, uint32_t layers, std::vector<Candidate>& out) {
+    struct Collect final : btDbvt::ICollide {
+      std::vector<Candidate>* out;
+      void Process(const btDbvtNode* leaf) override {
+        out->push_back({static_cast<btCollisionObject*>(leaf->data), leaf->volume});
+      }
+    } collect;
+    collect.out = &out;
+    for (int l = 0; l < 32; ++l)
+      if (((layers >> l) & 1u) && triggerTrees[l].m_root)
+        triggerTrees[l].collideTVNoStackAlloc(triggerTrees[l].m_root, box, boxQueryStack, collect);
   }
   // Every trigger on the layers of `layers` whose box meets `box`.
   template <class F>
