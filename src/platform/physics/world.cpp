@@ -409,9 +409,11 @@ void PhysicsWorld::Impl::updateStandaloneBox(ColliderProxy& p, Vec3 moved) {
     } else {
       // The tree keeps a box grown by a margin and a few steps of the last move, and is redone
       // only when the trigger leaves it: a car's volumes are re-filed every few steps, not every
-      // one. (Queries get a few more candidates, each refused by its own box.)
-      constexpr float kMargin = 0.1f, kStepsAhead = 4;
-      triggerTrees[layer].update(p.triggerLeaf, box, bt(moved) * kStepsAhead, kMargin);
+      // one. (Queries get a few more candidates, each refused by its own box.) A jump (a segment
+      // brought forward, a car put back) is no motion to grow along.
+      constexpr float kMargin = 0.1f, kStepsAhead = 4, kJump = 5;
+      const Vec3 ahead = glm::dot(moved, moved) < kJump * kJump ? moved * kStepsAhead : Vec3(0);
+      triggerTrees[layer].update(p.triggerLeaf, box, bt(ahead), kMargin);
     }
   } else {
     world.updateSingleAabb(p.object.get());
