@@ -117,9 +117,9 @@ BoxPair classifyBoxes(const btCollisionShape* a, const btTransform& ta, const bt
   float absR[3][3];
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) absR[i][j] = std::abs(R[i][j]);
-  // Along one axis of length `len`: the centres `dist` apart, the boxes reaching ra + rb with
-  // their full extents and ka + kb with their cores. Rounding is covered by the slack (the
-  // full reaches are widened for edges near parallel).
+  // Along one axis of length `len`: the centres `dist` apart, the two boxes reaching `full`
+  // together with their full extents (widened a little for edges near parallel) and `core`
+  // with their cores. Rounding is covered by the slack.
   bool meet = true;
   auto axis = [&](float dist, float full, float core, float len) {
     if (dist > full + kSlack) return true;

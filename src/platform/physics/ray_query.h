@@ -150,13 +150,14 @@ inline void castAmong(const std::vector<PhysicsWorld::Impl::Candidate>& candidat
   }
 }
 
+// Rays shorter than this (metres) are short.
+constexpr float kShortRay = 50;
+
 // Casts `ray` (from its from to its to) for its nearest hit. A short ray (a wheel's, a look
 // ahead) asks the broadphase for the objects whose boxes meet the ray's own box, which costs
 // less than walking the trees along the ray, and tests each as Bullet's ray test would; a long
-// ray goes to Bullet's, and walks the trigger tree along the ray itself. A ray that wants no
-// triggers never looks at the trigger tree.
-constexpr float kShortRay = 50;
-
+// ray goes to Bullet's, and walks the trigger trees along the ray itself. A ray that wants no
+// triggers never looks at the trigger trees.
 inline void castNearest(PhysicsWorld::Impl& w, NearestRay& ray) {
   btTransform from = btTransform::getIdentity(), to = btTransform::getIdentity();
   from.setOrigin(ray.from);
