@@ -7,8 +7,12 @@
 // BM_TrackOnePhysicsTraffic40 is the same load on the game's real track "1", run headless through
 // the runner with the player on the autopilot: the segment pool, the road's triggers and
 // waypoints, the segments' own traffic and the run's scripts are all in, and forty police cars
-// and box trucks on their drivers keep to the waypoints around the player (one that falls behind
-// or runs too far ahead comes back on a waypoint ahead of it). One fixed step per frame.
+// and box trucks on their drivers keep to the waypoints around the player (one that falls behind,
+// runs too far ahead or stays asleep comes back on a waypoint ahead of it). The camera's traffic
+// volume is stretched over the road the cars are kept on, and the player's hit points are topped
+// up so that the run goes on. One fixed step per frame. awakeCars counts every awake
+// physics-driven car (the player, the forty and the segments' own), and the car-seconds are
+// theirs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
