@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 
 #include "platform/core/object.h"
 #include "platform/physics/world_impl.h"
@@ -295,6 +296,7 @@ void PhysicsWorld::Impl::testAgainstTriggers(const btCollisionObject* mover) {
 // nothing moved keeps its state, so parked scenery and sleeping bodies cost no narrow test.
 void PhysicsWorld::Impl::findOverlaps() {
   overlapsNext.clear();
+  size_t kept = 0;  // pairs carried over untested, at the front of overlapsNext
   for (Collider* c : colliders) {
     ColliderProxy& p = c->proxy();
     if (c->isTrigger && p.object) placeStandalone(p, false);
@@ -317,6 +319,7 @@ void PhysicsWorld::Impl::findOverlaps() {
   } else {
     for (const OverlapPair& pair : overlaps)
       if (!movedSinceTest(objectOf(*pair.a)) && !movedSinceTest(objectOf(*pair.b))) overlapsNext.push_back(pair);
+    kept = overlapsNext.size();
     movedOnBodies.clear();
     for (ColliderProxy* p : movedStandalone) {
       if (!p->objectInWorld) continue;
@@ -343,7 +346,14 @@ void PhysicsWorld::Impl::findOverlaps() {
   retestAll = false;
   movedStandalone.clear();
   ++overlapTest;
-  std::sort(overlapsNext.begin(), overlapsNext.end(), byKey);
+  // The kept pairs are in key order already: only the ones found now are sorted, then merged.
+  std::sort(overlapsNext.begin() + static_cast<std::ptrdiff_t>(kept), overlapsNext.end(), byKey);
+  if (kept > 0 && kept < overlapsNext.size()) {
+    overlapsMerged.clear();
+    std::merge(overlapsNext.begin(), overlapsNext.begin() + static_cast<std::ptrdiff_t>(kept),
+               overlapsNext.begin() + static_cast<std::ptrdiff_t>(kept), overlapsNext.end(), std::back_inserter(overlapsMerged), byKey);
+    overlapsNext.swap(overlapsMerged);
+  }
   overlapsNext.erase(std::unique(overlapsNext.begin(), overlapsNext.end(),
                                  [](const OverlapPair& a, const OverlapPair& b) { return a.key == b.key; }),
                      overlapsNext.end());

@@ -133,7 +133,7 @@ struct PhysicsWorld::Impl {
   bool jointsDirty = true;
   uint32_t nextSerial = 1;
 
-  std::vector<OverlapPair> overlaps, overlapsNext;
+  std::vector<OverlapPair> overlaps, overlapsNext, overlapsMerged;
   std::vector<OverlapPair> contacts, contactsNext;
   // Pairs that stopped touching lately (key, steps left): touching again within those steps
   // continues the same collision, so a car scraping along a wall is one contact.
