@@ -3,14 +3,27 @@
 // police car and the box truck) and kinematic ones (hatchback and sedan). Reports simulated
 // seconds and car-seconds per wall second, the time of one fixed step (the drivers, the world,
 // the wheels and the trigger events), and heap allocations per steady frame.
+//
+// BM_TrackOnePhysicsTraffic40 is the same load on the game's real track "1", run headless through
+// the runner with the player on the autopilot: the segment pool, the road's triggers and
+// waypoints, the segments' own traffic and the run's scripts are all in, and forty police cars
+// and box trucks on their drivers keep to the waypoints around the player (one that falls behind,
+// runs too far ahead or stays asleep comes back on a waypoint ahead of it). The camera's traffic
+// volume is stretched over the road the cars are kept on, and the player's hit points are topped
+// up so that the run goes on. One fixed step per frame. awakeCars counts every awake
+// physics-driven car (the player, the forty and the segments' own), and the car-seconds are
+// theirs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "alloc_counter.h"
+#include "platform/app/runner.h"
 #include "platform/audio/register_audio.h"
 #include "platform/core/engine.h"
 #include "platform/data/asset.h"
@@ -21,9 +34,11 @@
 #include "platform/physics/shapes.h"
 #include "platform/render/register.h"
 #include "run/register_run.h"
+#include "traffic/car_bot_script.h"
 #include "traffic/register_traffic.h"
 #include "traffic/visibility.h"
 #include "traffic/way_point_script.h"
+#include "vehicle/car_control.h"
 #include "vehicle/register_vehicle.h"
 
 namespace {
@@ -153,6 +168,197 @@ void BM_PhysicsTraffic40(benchmark::State& state) { runTraffic(state, true); }
 void BM_KinematicTraffic40(benchmark::State& state) { runTraffic(state, false); }
 BENCHMARK(BM_PhysicsTraffic40)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KinematicTraffic40)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------- track "1"
+
+struct TrackProbe {
+  int steadyFrom = 0, steadyTo = 0, frame = 0;
+  std::vector<double> frameMs;  // reserved before the run
+  std::chrono::steady_clock::time_point last, steadyStart, steadyEnd;
+  double simStart = 0, simEnd = 0;
+  uint64_t allocAt0 = 0, allocAt1 = 0;
+  int64_t awakeSum = 0, awakeSamples = 0;  // awake cars, the player included
+  int64_t keptAwakeSum = 0;                 // ... of the forty
+  int replaced = 0;
+};
+
+// Keeps the forty cars on the waypoints around the player and takes the figures at frame starts.
+class TrackTrafficKeeper : public Component {
+ public:
+  // How far ahead of the player the cars are kept: the camera's traffic volume is stretched to
+  // cover this (the shipped one wakes about 100 m of road, too short for forty cars to drive in
+  // rather than queue).
+  static constexpr float kAhead = 380;
+  TrackProbe* probe = nullptr;
+  std::vector<GameObject*> cars;
+
+  void update() override {
+    TrackProbe& p = *probe;
+    const auto now = std::chrono::steady_clock::now();
+    if (p.frame > p.steadyFrom && p.frame <= p.steadyTo)
+      p.frameMs.push_back(std::chrono::duration<double, std::milli>(now - p.last).count());
+    p.last = now;
+    if (p.frame == p.steadyFrom) {
+      p.steadyStart = now;
+      p.simStart = engine().clock().time();
+      p.allocAt0 = bench::mainThreadAllocationCount();
+    }
+    if (p.frame == p.steadyTo) {
+      p.steadyEnd = now;
+      p.simEnd = engine().clock().time();
+      p.allocAt1 = bench::mainThreadAllocationCount();
+    }
+    // Sampled: the count walks every car and the segments' waypoints.
+    if (p.frame > p.steadyFrom && p.frame <= p.steadyTo && player_ && p.frame % 10 == 0) {
+      int kept = 0;
+      for (GameObject* c : cars) kept += isAwake(c) ? 1 : 0;
+      int awake = kept + (isAwake(player_) ? 1 : 0);
+      p.keptAwakeSum += kept;
+      for (wayPointScript* w : waypoints_)
+        if (GameObject* c = w->waypointVhicle.get(); c && c->getComponent<carBotScript>()) awake += isAwake(c) ? 1 : 0;
+      p.awakeSum += awake;
+      ++p.awakeSamples;
+    }
+    ++p.frame;
+  }
+
+  void fixedUpdate() override {
+    if (!player_) findPlayer();
+    if (!player_ || waypoints_.empty()) return;
+    // The player's run goes on however hard the traffic hits it.
+    if (auto* rules = player_->getComponent<CarControl>()) rules->hitPoints = std::max(rules->hitPoints, 1000.0f);
+    const Vec3 me = player_->position();
+    asleepSteps_.resize(cars.size());
+    occupied_.clear();
+    for (size_t i = 0; i < cars.size(); ++i) {
+      GameObject* c = cars[i];
+      // A car asleep for a second (left behind the camera's volume, or meeting another car's
+      // volume when the camera's reached it) is put back elsewhere.
+      asleepSteps_[i] = isAwake(c) ? 0 : asleepSteps_[i] + 1;
+      const Vec3 at = c->position();
+      if (at.z > me.z - 25 && at.z < me.z + kAhead + 20 && at.y > me.y - 10 && asleepSteps_[i] < 50) continue;
+      if (occupied_.empty()) {
+        for (GameObject* o : cars) occupied_.push_back(o->position());
+        for (wayPointScript* o : waypoints_)
+          if (GameObject* other = o->waypointVhicle.get()) occupied_.push_back(other->position());
+      }
+      if (place(*c, me)) asleepSteps_[i] = 0;
+    }
+  }
+
+  // In a lane of a visible segment 60..kAhead m ahead, short of one of its waypoints and heading
+  // for it, clear of the other cars; left where it is (and tried again next step) when no place
+  // is free.
+  bool place(GameObject& c, Vec3 me) {
+    constexpr float kBack[] = {6, 22, 38};
+    for (int k = 0; k < 24; ++k) {
+      const size_t n = next_++;
+      GameObject& w = waypoints_[(n / 3) % waypoints_.size()]->gameObject();
+      const Vec3 at = w.position() - w.forward() * kBack[n % 3];
+      if (at.z < me.z + 60 || at.z > me.z + kAhead || std::abs(at.y - me.y) > 10) continue;
+      bool clear = true;
+      for (const Vec3& o : occupied_) clear = clear && glm::length(o - at) > 12;
+      if (!clear) continue;
+      occupied_.push_back(at);
+      c.setPositionAndRotation(at, w.rotation());
+      auto* rb = c.getComponent<Rigidbody>();
+      // A car put to sleep behind the camera and put back inside its volume meets no edge of it:
+      // it wakes as the volume's entering would wake it (clear of every other car, as here).
+      c.setActive(true);
+      rb->isKinematic = false;
+      rb->setVelocity(w.forward() * 15.0f);
+      rb->setAngularVelocity(Vec3(0));
+      c.getComponent<carBotScript>()->currentWaypointObject = &w;
+      ++probe->replaced;
+      return true;
+    }
+    return false;
+  }
+  static bool isAwake(GameObject* c) {
+    auto* rb = c->getComponent<Rigidbody>();
+    return rb && c->activeInHierarchy() && !rb->isKinematic && !rb->isSleeping();
+  }
+  void findPlayer() {
+    for (size_t i = 0; i < engine().rootCount() && !player_; ++i) {
+      GameObject* o = engine().rootObject(i);
+      if (o->compareTag("Car") && o->getComponent<Rigidbody>() && !o->getComponent<carBotScript>()) player_ = o;
+    }
+    // The segments' waypoints, once: the pool moves its segments but never makes or destroys one.
+    for (size_t i = 0; i < engine().rootCount(); ++i) {
+      std::vector<wayPointScript*> found;
+      engine().rootObject(i)->getComponentsInChildren(found, true);
+      for (wayPointScript* w : found)
+        if (w->isRespawn) waypoints_.push_back(w);
+    }
+    if (waypoints_.empty()) player_ = nullptr;  // the road is not laid out yet
+  }
+  GameObject* player_ = nullptr;
+  std::vector<wayPointScript*> waypoints_;
+  std::vector<int> asleepSteps_;
+  std::vector<Vec3> occupied_;  // cars' places this step, kept for its capacity
+  size_t next_ = 0;
+};
+
+TrackProbe runTrackOne(int frames) {
+  TrackProbe probe;
+  probe.steadyFrom = frames / 3;
+  probe.steadyTo = frames - 1;
+  probe.frameMs.reserve(static_cast<size_t>(frames));
+  RunOptions o;
+  o.scene = "1";
+  o.headless = true;
+  o.frames = frames;
+  o.dt = Clock::kFixedStep;  // one fixed step per frame
+  o.autopilot = true;
+  o.seed = 20240611;
+  o.content = NEARMISS_CONTENT_DIR;
+  o.store = "/tmp/nearmiss_traffic_bench.db";
+  std::remove(o.store.c_str());
+  o.onSceneLoaded = [&probe](Engine& engine) {
+    auto& keeper = engine.createObject("TrafficKeeper")->addComponent<TrackTrafficKeeper>();
+    keeper.probe = &probe;
+    if (GameObject* view = engine.findPath("MavikCamera/TrafficView"))
+      if (auto* box = view->getComponent<BoxCollider>()) {
+        box->size = {64, 400, TrackTrafficKeeper::kAhead + 120};
+        box->center = {0, 0, (TrackTrafficKeeper::kAhead + 120) / 2 - 20};
+      }
+    const char* kinds[] = {"Traffic/policeCar", "Traffic/boxTruck"};
+    for (int i = 0; i < kCars; ++i) {
+      std::string error;
+      auto prefab = Resources::load<Prefab>(kinds[i % 2], error);
+      if (!prefab) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return;
+      }
+      // Out of the way until the keeper puts them on the road's waypoints.
+      GameObject* car = engine.instantiate(*prefab, {0, -100.0f - 10.0f * i, 0}, Quat(1, 0, 0, 0));
+      keeper.cars.push_back(car);
+    }
+  };
+  if (runGame(o) != 0) probe.frame = -1;
+  return probe;
+}
+
+void BM_TrackOnePhysicsTraffic40(benchmark::State& state) {
+  TrackProbe p;
+  for (auto _ : state) p = runTrackOne(4500);
+  if (p.frame < 0) return state.SkipWithError("the run failed");
+  const double wall = std::chrono::duration<double>(p.steadyEnd - p.steadyStart).count();
+  const double simulated = p.simEnd - p.simStart;
+  const int frames = p.steadyTo - p.steadyFrom;
+  const double awake = p.awakeSamples ? static_cast<double>(p.awakeSum) / static_cast<double>(p.awakeSamples) : 0;
+  std::sort(p.frameMs.begin(), p.frameMs.end());
+  state.counters["awakeCars"] = awake;
+  state.counters["awakeOfForty"] = p.awakeSamples ? static_cast<double>(p.keptAwakeSum) / static_cast<double>(p.awakeSamples) : 0;
+  state.counters["carSecondsPerWallSecond"] = simulated * awake / wall;
+  state.counters["simSecondsPerWallSecond"] = simulated / wall;
+  state.counters["stepMs"] = wall / (simulated / Clock::kFixedStep) * 1000;
+  state.counters["frameP50Ms"] = p.frameMs.empty() ? 0 : p.frameMs[p.frameMs.size() / 2];
+  state.counters["frameP99Ms"] = p.frameMs.empty() ? 0 : p.frameMs[p.frameMs.size() * 99 / 100];
+  state.counters["allocsPerFrame"] = static_cast<double>(p.allocAt1 - p.allocAt0) / frames;
+  state.counters["replacedPerSecond"] = p.replaced / (p.simEnd > 0 ? p.simEnd : 1);
+}
+BENCHMARK(BM_TrackOnePhysicsTraffic40)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

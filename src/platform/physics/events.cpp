@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 
 #include "platform/core/object.h"
 #include "platform/physics/world_impl.h"
@@ -17,7 +18,9 @@ struct TriggerTest : btCollisionWorld::ContactResultCallback {
   std::vector<OverlapPair>* out;
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    return wants(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  }
+  bool wants(const btCollisionObject* o) const {
     if (o == self) return false;
     const Rigidbody* mine = trigger->proxy().body;
     if (o->getUserIndex() == kStandalone) {
@@ -46,14 +49,6 @@ struct TriggerTest : btCollisionWorld::ContactResultCallback {
 };
 
 bool byKey(const OverlapPair& a, const OverlapPair& b) { return a.key < b.key; }
-
-// Every object whose broadphase box meets `o`'s box, handed to `f`.
-template <class F>
-void eachNear(PhysicsWorld::Impl& w, const btCollisionObject* o, F&& f) {
-  btVector3 lo, hi;
-  o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
-  w.eachInBox(lo, hi, f);
-}
 
 ColliderProxy* standaloneTrigger(const btCollisionObject* o) {
   if (o->getUserIndex() != kStandalone) return nullptr;
@@ -99,27 +94,73 @@ void deliver(Collider& c, F&& f) {
   if (Rigidbody* rb = c.proxy().body; rb && &rb->gameObject() != &o) callAll(rb->gameObject(), f);
 }
 
-// Whether `p` lies well inside a box shape's core (its box less the collision margin) at pose
-// `t`. Two boxes of which one holds the other's centre so surely overlap that the contact test
-// (deep overlaps are its dearest case) can only agree.
-bool deepInBox(const btCollisionShape* s, const btTransform& t, const btVector3& p) {
-  if (s->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
-  const btVector3 h = static_cast<const btBoxShape*>(s)->getHalfExtentsWithoutMargin();
-  const btVector3 l = t.invXform(p);
-  constexpr float kSlack = 1e-3f;
-  return std::abs(l.x()) < h.x() - kSlack && std::abs(l.y()) < h.y() - kSlack && std::abs(l.z()) < h.z() - kSlack;
-}
+// How two box shapes at poses `ta` and `tb` surely stand, by the 15 separating axes of two
+// boxes, without the contact test:
+//   kApart  the full boxes (margins included, which hold what any of Bullet's box tests sees)
+//           are more than a millimetre apart along some axis: no contact test finds them touching;
+//   kMeet   the cores (the boxes less their margins, which every one of Bullet's box tests
+//           holds) overlap by more than a millimetre along every axis: every contact test finds
+//           them into each other;
+//   kInDoubt otherwise (within the margins of touching), or not two boxes.
+enum class BoxPair { kApart, kMeet, kInDoubt };
 
-bool boxesSurelyMeet(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb) {
-  if (a->getShapeType() != BOX_SHAPE_PROXYTYPE || b->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
-  return deepInBox(a, ta, tb.getOrigin()) || deepInBox(b, tb, ta.getOrigin());
+BoxPair classifyBoxes(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb) {
+  if (a->getShapeType() != BOX_SHAPE_PROXYTYPE || b->getShapeType() != BOX_SHAPE_PROXYTYPE) return BoxPair::kInDoubt;
+  constexpr float kSlack = 1e-3f;
+  const auto& boxA = *static_cast<const btBoxShape*>(a);
+  const auto& boxB = *static_cast<const btBoxShape*>(b);
+  const btVector3 fa = boxA.getHalfExtentsWithMargin(), fb = boxB.getHalfExtentsWithMargin();
+  const btVector3 ca = boxA.getHalfExtentsWithoutMargin(), cb = boxB.getHalfExtentsWithoutMargin();
+  const btMatrix3x3& A = ta.getBasis();
+  const btMatrix3x3 R = A.transposeTimes(tb.getBasis());  // b's axes in a's frame
+  const btVector3 d = tb.getOrigin() - ta.getOrigin();
+  const btVector3 t(A.getColumn(0).dot(d), A.getColumn(1).dot(d), A.getColumn(2).dot(d));
+  float absR[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) absR[i][j] = std::abs(R[i][j]);
+  // Along one axis of length `len`: the centres `dist` apart, the two boxes reaching `full`
+  // together with their full extents (widened a little for edges near parallel) and `core`
+  // with their cores. Rounding is covered by the slack.
+  bool meet = true;
+  auto axis = [&](float dist, float full, float core, float len) {
+    if (dist > full + kSlack) return true;
+    if (meet && !(dist < core - kSlack * len)) meet = false;
+    return false;
+  };
+  constexpr float kLoose = 1e-5f;
+  for (int i = 0; i < 3; ++i) {
+    const float full = fa[i] + fb[0] * (absR[i][0] + kLoose) + fb[1] * (absR[i][1] + kLoose) + fb[2] * (absR[i][2] + kLoose);
+    const float core = ca[i] + cb[0] * absR[i][0] + cb[1] * absR[i][1] + cb[2] * absR[i][2];
+    if (axis(std::abs(t[i]), full, core, 1)) return BoxPair::kApart;
+  }
+  for (int j = 0; j < 3; ++j) {
+    const float dist = std::abs(t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j]);
+    const float full = fa[0] * (absR[0][j] + kLoose) + fa[1] * (absR[1][j] + kLoose) + fa[2] * (absR[2][j] + kLoose) + fb[j];
+    const float core = ca[0] * absR[0][j] + ca[1] * absR[1][j] + ca[2] * absR[2][j] + cb[j];
+    if (axis(dist, full, core, 1)) return BoxPair::kApart;
+  }
+  // The edge-by-edge axes, of length sin(angle between the edges): parallel edges give none.
+  for (int i = 0; i < 3; ++i) {
+    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    for (int j = 0; j < 3; ++j) {
+      const float len2 = 1 - R[i][j] * R[i][j];
+      if (len2 < 1e-6f) continue;
+      const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+      const float dist = std::abs(t[i2] * R[i1][j] - t[i1] * R[i2][j]);
+      const float full = fa[i1] * (absR[i2][j] + kLoose) + fa[i2] * (absR[i1][j] + kLoose) +
+                         fb[j1] * (absR[i][j2] + kLoose) + fb[j2] * (absR[i][j1] + kLoose);
+      const float core = ca[i1] * absR[i2][j] + ca[i2] * absR[i1][j] + cb[j1] * absR[i][j2] + cb[j2] * absR[i][j1];
+      if (axis(dist, full, core, std::sqrt(len2))) return BoxPair::kApart;
+    }
+  }
+  return meet ? BoxPair::kMeet : BoxPair::kInDoubt;
 }
 
 }  // namespace
 
 // The pairs a trigger surely forms with `other` without the contact test: every one of its
-// colliders that passes the pair rules deep in the trigger box (or holding its centre).
-// False when any is in doubt, and the contact test decides them all.
+// colliders that passes the pair rules either surely meets the trigger box or is surely apart
+// from it. False when any is in doubt, and the contact test decides them all.
 bool PhysicsWorld::Impl::surelyOverlaps(Collider& trigger, const btCollisionObject* self, const btCollisionObject* other) {
   const btCollisionShape* ts = self->getCollisionShape();
   const btTransform& tt = self->getWorldTransform();
@@ -127,7 +168,11 @@ bool PhysicsWorld::Impl::surelyOverlaps(Collider& trigger, const btCollisionObje
   const size_t mark = overlapsNext.size();
   auto consider = [&](Collider* c, const btCollisionShape* s, const btTransform& t) {
     if (!c || c == &trigger || &c->gameObject() == &trigger.gameObject() || !layerPass(trigger, *c)) return true;
-    if (!boxesSurelyMeet(ts, tt, s, t)) return false;
+    switch (classifyBoxes(ts, tt, s, t)) {
+      case BoxPair::kApart: return true;
+      case BoxPair::kInDoubt: return false;
+      case BoxPair::kMeet: break;
+    }
     overlapsNext.push_back({pairKey(trigger, *c), &trigger, c});
     return true;
   };
@@ -165,38 +210,93 @@ void PhysicsWorld::Impl::testTriggerPair(Collider& trigger, const btCollisionObj
   t.trigger = &trigger;
   t.self = trigger.proxy().object.get();
   t.out = &overlapsNext;
-  if (!t.needsCollision(const_cast<btCollisionObject*>(other)->getBroadphaseHandle())) return;
+  if (!t.wants(other)) return;
   if (surelyOverlaps(trigger, t.self, other)) return;
   world.contactPairTest(const_cast<btCollisionObject*>(t.self), const_cast<btCollisionObject*>(other), t);
 }
 
-// A trigger that moved, against everything near it. Of two triggers, the one with the lower
+// A trigger that moved, against one object near it. Of two triggers, the one with the lower
 // serial tests the pair; when that one did not move, this one tests on its behalf.
+void PhysicsWorld::Impl::testNear(Collider& trigger, const btCollisionObject* o) {
+  const btCollisionObject* self = trigger.proxy().object.get();
+  if (o == self) return;
+  if (ColliderProxy* other = standaloneTrigger(o); other && other->serial < trigger.proxy().serial) {
+    if (!movedSinceTest(o)) testTriggerPair(*other->owner, self);
+    return;
+  }
+  testTriggerPair(trigger, o);
+}
+
+// A trigger that moved, against everything near it on the layers it meets.
 void PhysicsWorld::Impl::testTrigger(Collider& trigger) {
   const btCollisionObject* self = trigger.proxy().object.get();
-  const uint32_t serial = trigger.proxy().serial;
-  eachNear(*this, self, [&](const btCollisionObject* o) {
-    if (o == self) return;
-    if (ColliderProxy* other = standaloneTrigger(o); other && other->serial < serial) {
-      if (!movedSinceTest(o)) testTriggerPair(*other->owner, self);
-      return;
+  auto near = [&](const btCollisionObject* o) { testNear(trigger, o); };
+  btVector3 lo, hi;
+  self->getCollisionShape()->getAabb(self->getWorldTransform(), lo, hi);
+  const uint32_t layers = meets(trigger);
+  if (layers & solidLayers)
+    eachInBox(lo, hi, near, layers);
+  else
+    eachTriggerIn(btDbvtVolume::FromMM(lo, hi), near, layers);
+}
+
+// Triggers riding on one body (a car's crash shell) move together: one walk of the trees with
+// the box around all of them gathers what each would find with its own, in the same order.
+void PhysicsWorld::Impl::testTriggersOfBody(ColliderProxy* const* first, size_t count) {
+  if (count == 1) return testTrigger(*first[0]->owner);
+  groupBoxes.clear();
+  btDbvtVolume all;
+  uint32_t layers = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const btCollisionObject* o = first[k]->object.get();
+    btVector3 lo, hi;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+    groupBoxes.push_back(btDbvtVolume::FromMM(lo, hi));
+    if (k == 0)
+      all = groupBoxes[0];
+    else
+      Merge(all, groupBoxes[k], all);
+    layers |= meets(*first[k]->owner);
+  }
+  groupCandidates.clear();
+  const size_t solids = (layers & solidLayers) ? (solidsInBox(all, groupCandidates), groupCandidates.size()) : 0;
+  triggersInBox(all, layers, groupCandidates);
+  for (size_t k = 0; k < count; ++k) {
+    Collider& trigger = *first[k]->owner;
+    const uint32_t mine = meets(trigger);
+    const bool wantSolids = (mine & solidLayers) != 0;
+    for (size_t i = 0; i < groupCandidates.size(); ++i) {
+      const Candidate& c = groupCandidates[i];
+      if (!Intersect(c.box, groupBoxes[k])) continue;
+      if (i < solids ? !wantSolids : !((mine >> static_cast<ColliderProxy*>(c.object->getUserPointer())->treeLayer) & 1u))
+        continue;
+      testNear(trigger, c.object);
     }
-    testTriggerPair(trigger, o);
-  });
+  }
 }
 
 // Something solid that moved, against the triggers near it that did not (those that did test
-// it themselves).
+// it themselves), on the layers its colliders meet.
 void PhysicsWorld::Impl::testAgainstTriggers(const btCollisionObject* mover) {
-  eachNear(*this, mover, [&](const btCollisionObject* o) {
+  uint32_t layers = 0;
+  if (mover->getUserIndex() == kStandalone) {
+    layers = meets(*static_cast<ColliderProxy*>(mover->getUserPointer())->owner);
+  } else if (mover->getUserIndex() == kBody) {
+    for (const Collider* c : static_cast<BodyProxy*>(mover->getUserPointer())->colliders) layers |= meets(*c);
+  }
+  if (!layers) return;
+  btVector3 lo, hi;
+  mover->getCollisionShape()->getAabb(mover->getWorldTransform(), lo, hi);
+  eachTriggerIn(btDbvtVolume::FromMM(lo, hi), [&](const btCollisionObject* o) {
     if (ColliderProxy* t = standaloneTrigger(o); t && !movedSinceTest(o)) testTriggerPair(*t->owner, mover);
-  });
+  }, layers);
 }
 
 // Overlaps are tested again only where a member moved since the last test; a pair in which
 // nothing moved keeps its state, so parked scenery and sleeping bodies cost no narrow test.
 void PhysicsWorld::Impl::findOverlaps() {
   overlapsNext.clear();
+  size_t kept = 0;  // pairs carried over untested, at the front of overlapsNext
   for (Collider* c : colliders) {
     ColliderProxy& p = c->proxy();
     if (c->isTrigger && p.object) placeStandalone(p, false);
@@ -219,19 +319,41 @@ void PhysicsWorld::Impl::findOverlaps() {
   } else {
     for (const OverlapPair& pair : overlaps)
       if (!movedSinceTest(objectOf(*pair.a)) && !movedSinceTest(objectOf(*pair.b))) overlapsNext.push_back(pair);
+    kept = overlapsNext.size();
+    movedOnBodies.clear();
     for (ColliderProxy* p : movedStandalone) {
       if (!p->objectInWorld) continue;
-      if (p->owner->isTrigger)
+      if (p->owner->isTrigger && p->body)
+        movedOnBodies.push_back({static_cast<uint64_t>(p->body->proxy().index) << 32 | movedOnBodies.size(), p});
+      else if (p->owner->isTrigger)
         testTrigger(*p->owner);
       else
         testAgainstTriggers(p->object.get());
+    }
+    // By body, and in the order they moved within one (the keys are unique: no allocating
+    // stable sort is needed).
+    std::sort(movedOnBodies.begin(), movedOnBodies.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    groupMembers.clear();
+    for (size_t i = 0, j = 0; i < movedOnBodies.size(); i = j) {
+      groupMembers.clear();
+      while (j < movedOnBodies.size() && movedOnBodies[j].second->body == movedOnBodies[i].second->body)
+        groupMembers.push_back(movedOnBodies[j++].second);
+      testTriggersOfBody(groupMembers.data(), groupMembers.size());
     }
     for (BodyProxy* bp : movedBodies) testAgainstTriggers(bp->body.get());
   }
   retestAll = false;
   movedStandalone.clear();
   ++overlapTest;
-  std::sort(overlapsNext.begin(), overlapsNext.end(), byKey);
+  // The kept pairs are in key order already: only the ones found now are sorted, then merged.
+  std::sort(overlapsNext.begin() + static_cast<std::ptrdiff_t>(kept), overlapsNext.end(), byKey);
+  if (kept > 0 && kept < overlapsNext.size()) {
+    overlapsMerged.clear();
+    std::merge(overlapsNext.begin(), overlapsNext.begin() + static_cast<std::ptrdiff_t>(kept),
+               overlapsNext.begin() + static_cast<std::ptrdiff_t>(kept), overlapsNext.end(), std::back_inserter(overlapsMerged), byKey);
+    overlapsNext.swap(overlapsMerged);
+  }
   overlapsNext.erase(std::unique(overlapsNext.begin(), overlapsNext.end(),
                                  [](const OverlapPair& a, const OverlapPair& b) { return a.key == b.key; }),
                      overlapsNext.end());

@@ -86,13 +86,18 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* self = const_cast<NearestRay*>(this);  // Bullet asks through a const method
-    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    return self->wants(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  }
+
+  // Whether Bullet's ray test of `o` is still needed: boxes and spheres are tested here, and
+  // what the filter turns away is not tested at all.
+  bool wants(const btCollisionObject* o) {
     btVector3 n;
     if (o->getUserIndex() == kStandalone) {
       Collider* c = static_cast<ColliderProxy*>(o->getUserPointer())->owner;
       if (!passes(*c)) return false;
       if (!analytic(o->getCollisionShape())) return true;
-      self->offer(c, o, cast(o->getCollisionShape(), o->getWorldTransform(), n), n);
+      offer(c, o, cast(o->getCollisionShape(), o->getWorldTransform(), n), n);
       return false;
     }
     if (o->getUserIndex() != kBody) return false;
@@ -107,7 +112,7 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
         rest = true;
         continue;
       }
-      self->offer(bp->colliders[i], o, cast(s, o->getWorldTransform() * cs.getChildTransform(i), n), n);
+      offer(bp->colliders[i], o, cast(s, o->getWorldTransform() * cs.getChildTransform(i), n), n);
     }
     return rest;
   }
@@ -128,28 +133,66 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
   }
 };
 
-// Casts `ray` (from its from to its to) for its nearest hit. A short ray (a wheel's, a look
-// ahead) asks the broadphase for the objects whose boxes meet the ray's own box, which costs
-// less than walking the trees along the ray, and tests each as Bullet's ray test would; a long
-// ray goes to Bullet's.
-inline void castNearest(PhysicsWorld::Impl& w, NearestRay& ray) {
-  constexpr float kShortRay = 50;
-  const btVector3 d = ray.to - ray.from;
-  if (!(d.length2() < kShortRay * kShortRay)) {
-    w.world.rayTest(ray.from, ray.to, ray);
-    return;
-  }
+// Casts a short `ray` that wants no triggers against candidates that solidsInBox gathered for a
+// box holding the ray's own: the same objects in the same order as castNearest would test.
+inline void castAmong(const std::vector<PhysicsWorld::Impl::Candidate>& candidates, NearestRay& ray) {
   btTransform from = btTransform::getIdentity(), to = btTransform::getIdentity();
   from.setOrigin(ray.from);
   to.setOrigin(ray.to);
   btVector3 lo = ray.from, hi = ray.from;
   lo.setMin(ray.to);
   hi.setMax(ray.to);
-  w.eachInBox(lo, hi, [&](const btCollisionObject* c) {
+  const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+  for (const PhysicsWorld::Impl::Candidate& c : candidates) {
+    if (!Intersect(c.box, box)) continue;
+    if (ray.m_closestHitFraction > 0 && ray.wants(c.object))
+      btCollisionWorld::rayTestSingle(from, to, c.object, c.object->getCollisionShape(), c.object->getWorldTransform(), ray);
+  }
+}
+
+// Rays shorter than this (metres) are short.
+constexpr float kShortRay = 50;
+
+// Casts `ray` (from its from to its to) for its nearest hit. A short ray (a wheel's, a look
+// ahead) asks the broadphase for the objects whose boxes meet the ray's own box, which costs
+// less than walking the trees along the ray, and tests each as Bullet's ray test would; a long
+// ray goes to Bullet's, and walks the trigger trees along the ray itself. A ray that wants no
+// triggers never looks at the trigger trees.
+inline void castNearest(PhysicsWorld::Impl& w, NearestRay& ray) {
+  btTransform from = btTransform::getIdentity(), to = btTransform::getIdentity();
+  from.setOrigin(ray.from);
+  to.setOrigin(ray.to);
+  auto test = [&](const btCollisionObject* c) {
     auto* o = const_cast<btCollisionObject*>(c);
-    if (ray.m_closestHitFraction > 0 && ray.needsCollision(o->getBroadphaseHandle()))
+    if (ray.m_closestHitFraction > 0 && ray.wants(o))
       btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(), o->getWorldTransform(), ray);
-  });
+  };
+  const btVector3 d = ray.to - ray.from;
+  if (!(d.length2() < kShortRay * kShortRay)) {
+    w.world.rayTest(ray.from, ray.to, ray);
+    if (!ray.hitTriggers) return;
+    struct Along final : btDbvt::ICollide {
+      decltype(test)* f;
+      explicit Along(decltype(test)* fn) : f(fn) {}
+      void Process(const btDbvtNode* leaf) override { (*f)(static_cast<const btCollisionObject*>(leaf->data)); }
+    } along(&test);
+    const btVector3 dir = d.normalized();
+    btVector3 inv;
+    inv[0] = dir[0] == 0 ? BT_LARGE_FLOAT : 1 / dir[0];
+    inv[1] = dir[1] == 0 ? BT_LARGE_FLOAT : 1 / dir[1];
+    inv[2] = dir[2] == 0 ? BT_LARGE_FLOAT : 1 / dir[2];
+    unsigned int signs[3] = {inv[0] < 0, inv[1] < 0, inv[2] < 0};
+    const btVector3 none(0, 0, 0);
+    for (btDbvt& tree : w.triggerTrees)
+      if (tree.m_root) tree.rayTestInternal(tree.m_root, ray.from, ray.to, inv, signs, dir.dot(d), none, none, w.rayStack, along);
+    return;
+  }
+  btVector3 lo = ray.from, hi = ray.from;
+  lo.setMin(ray.to);
+  hi.setMax(ray.to);
+  // Every trigger tree: a trigger put on another layer since the last step is still filed under
+  // its old one.
+  w.eachInBox(lo, hi, test, ray.hitTriggers ? ~0u : 0u);
 }
 
 }  // namespace nm

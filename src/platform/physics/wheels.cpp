@@ -26,6 +26,7 @@ struct WheelWork {
   btVector3 r, n, f, s, up;
   float load = 0;           // N
   float inertia = 1;        // kg m^2
+  float R = 1, invInertia = 1, invMassF = 0, invMassS = 0;  // for the iterations
   float kf = 0, ks = 0;     // inverse effective masses along f and s
   btVector3 af{0, 0, 0}, as{0, 0, 0};  // spin of the body per unit impulse along f and s
   float maxF = 0, maxS = 0, maxB = 0;  // impulse bounds
@@ -62,6 +63,21 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
     btVector3 w = b.getAngularVelocity();
     const btVector3 v0 = v, w0 = w;
 
+    // One broadphase walk for all of the body's wheel rays, each ray then tested against what
+    // lies in its own box.
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    bool allShort = true;
+    for (WheelCollider* wc : bp.wheels) {
+      const btVector3 from = bt(wc->gameObject().transformPoint(wc->center));
+      const float reach = std::max(0.0f, wc->suspensionDistance) + std::max(0.01f, wc->radius);
+      allShort = allShort && reach < kShortRay;
+      lo.setMin(from);
+      lo.setMin(from - up * reach);
+      hi.setMax(from);
+      hi.setMax(from - up * reach);
+    }
+    if (allShort) solidsInBox(btDbvtVolume::FromMM(lo, hi), wheelCandidates);
+
     work.clear();
     for (WheelCollider* wc : bp.wheels) {
       WheelWork k;
@@ -77,7 +93,10 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
       NearestRay ray(from, to);
       ray.ignoreBody = rb;
       ray.layerMask = layerMask[std::clamp(wo.layer(), 0, 31)];
-      castNearest(*this, ray);
+      if (allShort)
+        castAmong(wheelCandidates, ray);
+      else
+        castNearest(*this, ray);
       wc->grounded_ = ray.collider != nullptr;
       if (!wc->grounded_) {
         wc->compression_ = 0;
@@ -169,28 +188,35 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         if (k.grounded) k.omega = ((b.getLinearVelocity() + b.getAngularVelocity().cross(k.r) - k.groundVel).dot(k.f)) / std::max(0.01f, k.w->radius);
       }
     } else {
+      // What the iterations divide by does not change in them: reciprocals, once.
+      for (WheelWork& k : work) {
+        k.R = std::max(0.01f, k.w->radius);
+        k.invInertia = 1 / k.inertia;
+        k.invMassF = 1 / (k.R * k.R * k.invInertia + k.kf);
+        k.invMassS = k.grounded ? 1 / k.ks : 0;
+      }
       for (int it = 0; it < kIterations; ++it) {
         for (WheelWork& k : work) {
-          const float R = std::max(0.01f, k.w->radius);
+          const float R = k.R;
           if (k.maxB > 0) {
             const float np = std::clamp(k.pb - k.inertia * k.omega, -k.maxB, k.maxB);
-            k.omega += (np - k.pb) / k.inertia;
+            k.omega += (np - k.pb) * k.invInertia;
             k.pb = np;
           }
           if (!k.grounded) continue;
           const btVector3 pv = v + w.cross(k.r) - k.groundVel;
           {
             const float c = k.omega * R - pv.dot(k.f);
-            const float np = std::clamp(k.pf + c / (R * R / k.inertia + k.kf), -k.maxF, k.maxF);
+            const float np = std::clamp(k.pf + c * k.invMassF, -k.maxF, k.maxF);
             const float d = np - k.pf;
             k.pf = np;
             v += k.f * (d * invM);
             w += k.af * d;
-            k.omega -= d * R / k.inertia;
+            k.omega -= d * R * k.invInertia;
           }
           {
             const float c = (v + w.cross(k.r) - k.groundVel).dot(k.s);
-            const float np = std::clamp(k.ps - c / k.ks, -k.maxS, k.maxS);
+            const float np = std::clamp(k.ps - c * k.invMassS, -k.maxS, k.maxS);
             const float d = np - k.ps;
             k.ps = np;
             v += k.s * (d * invM);

@@ -88,8 +88,7 @@ PhysicsWorld::Impl::~Impl() {
   }
   for (Collider* c : colliders) {
     ColliderProxy& p = c->proxy();
-    if (p.objectInWorld) world.removeCollisionObject(p.object.get());
-    p.objectInWorld = false;
+    removeStandalone(p);
     p.world = nullptr;
     p.body = nullptr;
   }
@@ -150,6 +149,7 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
 bool PhysicsWorld::layersCollide(int a, int b) const {
   return (impl_->layerMask[clampLayer(a)] >> clampLayer(b)) & 1u;
 }
+uint32_t PhysicsWorld::Impl::meets(const Collider& c) const { return layerMask[clampLayer(c.gameObject().layer())]; }
 bool PhysicsWorld::Impl::layerPass(const Collider& a, const Collider& b) const {
   return self.layersCollide(a.gameObject().layer(), b.gameObject().layer());
 }
@@ -188,8 +188,7 @@ void PhysicsWorld::remove(Collider& c) {
   Impl& w = *impl_;
   w.dropPairsOf(c);
   std::erase(w.movedStandalone, &p);
-  if (p.objectInWorld) w.world.removeCollisionObject(p.object.get());
-  p.objectInWorld = false;
+  w.removeStandalone(p);
   if (p.body && p.builtOnBody) {
     BodyProxy& bp = p.body->proxy();
     // The compound holds this collider's shape: take it out before the shape goes.
@@ -327,8 +326,7 @@ void PhysicsWorld::Impl::rebuildShape(Collider& c, ColliderProxy& p, Vec3 scale)
     while (bp.compound->getNumChildShapes() > 0) bp.compound->removeChildShapeByIndex(bp.compound->getNumChildShapes() - 1);
     bp.shapeDirty = true;
   }
-  if (p.objectInWorld) world.removeCollisionObject(p.object.get());
-  p.objectInWorld = false;
+  removeStandalone(p);
   p.object.reset();
   p.shape.reset();
   if (p.body && !c.canMove() && !p.warned) {
@@ -337,6 +335,7 @@ void PhysicsWorld::Impl::rebuildShape(Collider& c, ColliderProxy& p, Vec3 scale)
   }
   p.shape = c.buildShape(scale);
   p.shape->setUserPointer(&p);
+  if (!c.isTrigger) solidLayers |= 1u << clampLayer(c.gameObject().layer());
   p.builtKey = c.shapeKey();
   p.builtScale = scale;
   p.builtCenter = c.shapeCenter();
@@ -363,11 +362,62 @@ void PhysicsWorld::Impl::rebuildShape(Collider& c, ColliderProxy& p, Vec3 scale)
   // placing below updates the box whenever the collider moves.
   p.object->forceActivationState(ISLAND_SLEEPING);
   placeStandalone(p, true);
-  // Triggers take no part in the step; their overlaps are tested after it.
-  const int group = c.isTrigger ? kGroupTrigger : kGroupStatic;
-  const int mask = c.isTrigger ? 0 : kGroupDynamic;
-  world.addCollisionObject(p.object.get(), group, mask);
+  addStandalone(p, c.isTrigger);
+}
+
+namespace {
+btDbvtVolume triggerBox(const btCollisionObject& o) {
+  btVector3 lo, hi;
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+  // As Bullet boxes what it holds: with the contact threshold around.
+  const btVector3 t(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  return btDbvtVolume::FromMM(lo - t, hi + t);
+}
+}  // namespace
+
+void PhysicsWorld::Impl::addStandalone(ColliderProxy& p, bool trigger) {
+  if (p.objectInWorld) return;
+  if (trigger) {
+    // Triggers take no part in the step; their overlaps are tested after it.
+    p.treeLayer = clampLayer(p.owner->gameObject().layer());
+    p.triggerLeaf = triggerTrees[p.treeLayer].insert(triggerBox(*p.object), p.object.get());
+  } else {
+    world.addCollisionObject(p.object.get(), kGroupStatic, kGroupDynamic);
+  }
   p.objectInWorld = true;
+}
+
+void PhysicsWorld::Impl::removeStandalone(ColliderProxy& p) {
+  if (!p.objectInWorld) return;
+  if (p.triggerLeaf) {
+    triggerTrees[p.treeLayer].remove(p.triggerLeaf);
+    p.triggerLeaf = nullptr;
+  } else {
+    world.removeCollisionObject(p.object.get());
+  }
+  p.objectInWorld = false;
+}
+
+void PhysicsWorld::Impl::updateStandaloneBox(ColliderProxy& p, Vec3 moved) {
+  if (!p.objectInWorld) return;
+  if (p.triggerLeaf) {
+    btDbvtVolume box = triggerBox(*p.object);
+    if (const int layer = clampLayer(p.owner->gameObject().layer()); layer != p.treeLayer) {
+      triggerTrees[p.treeLayer].remove(p.triggerLeaf);
+      p.treeLayer = layer;
+      p.triggerLeaf = triggerTrees[layer].insert(box, p.object.get());
+    } else {
+      // The tree keeps a box grown by a margin and a few steps of the last move, and is redone
+      // only when the trigger leaves it: a car's volumes are re-filed every few steps, not every
+      // one. (Queries get a few more candidates, each refused by its own box.) A jump (a segment
+      // brought forward, a car put back) is no motion to grow along.
+      constexpr float kMargin = 0.1f, kStepsAhead = 4, kJump = 5;
+      const Vec3 ahead = glm::dot(moved, moved) < kJump * kJump ? moved * kStepsAhead : Vec3(0);
+      triggerTrees[layer].update(p.triggerLeaf, box, bt(ahead), kMargin);
+    }
+  } else {
+    world.updateSingleAabb(p.object.get());
+  }
 }
 
 void PhysicsWorld::Impl::placeStandalone(ColliderProxy& p, bool force) {
@@ -375,11 +425,12 @@ void PhysicsWorld::Impl::placeStandalone(ColliderProxy& p, bool force) {
   const Vec3 pos = o.position();
   const Quat rot = o.rotation();
   if (!force && sameVec(pos, p.lastPos) && sameQuat(rot, p.lastRot)) return;
+  const Vec3 moved = force ? Vec3(0) : pos - p.lastPos;
   p.lastPos = pos;
   p.lastRot = rot;
   const Vec3 at = o.transformPoint(p.builtCenter);
   p.object->setWorldTransform(bt(at, rot));
-  if (p.objectInWorld) world.updateSingleAabb(p.object.get());
+  updateStandaloneBox(p, moved);
   markMoved(p);
 }
 
@@ -630,12 +681,16 @@ void PhysicsWorld::Impl::syncPoses() {
     // A collider put on another layer may meet triggers it did not (or no longer) meet.
     if (const int layer = c->gameObject().layer(); layer != p.seenLayer) {
       p.seenLayer = layer;
+      if (!c->isTrigger) solidLayers |= 1u << clampLayer(layer);
       if (p.object)
         markMoved(p);
       else if (p.body)
         markMoved(p.body->proxy());
+      if (p.triggerLeaf) updateStandaloneBox(p);  // into its layer's tree
     }
-    if (p.object) placeStandalone(p, false);
+    // Triggers take no part in the step and no query between here and the overlap test after it
+    // looks at them (the wheels' rays want none): they are placed once, there.
+    if (p.object && !p.triggerLeaf) placeStandalone(p, false);
   }
 }
 

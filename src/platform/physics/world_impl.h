@@ -37,8 +37,12 @@ struct ColliderProxy {
   size_t index = 0;               // in the world's collider list
   std::unique_ptr<btCollisionShape> shape;
   // Standalone object: a static solid collider, or any trigger (a trigger on a body follows it).
+  // A solid one is in Bullet's world; a trigger, which takes no part in the step, only in the
+  // world's trigger tree of its layer (`triggerLeaf` in `triggerTrees[treeLayer]`).
   std::unique_ptr<btCollisionObject> object;
   bool objectInWorld = false;
+  btDbvtNode* triggerLeaf = nullptr;
+  int treeLayer = 0;
   Rigidbody* body = nullptr;  // attached body
   int childIndex = -1;        // in the body's compound
   bool built = false;
@@ -129,7 +133,7 @@ struct PhysicsWorld::Impl {
   bool jointsDirty = true;
   uint32_t nextSerial = 1;
 
-  std::vector<OverlapPair> overlaps, overlapsNext;
+  std::vector<OverlapPair> overlaps, overlapsNext, overlapsMerged;
   std::vector<OverlapPair> contacts, contactsNext;
   // Pairs that stopped touching lately (key, steps left): touching again within those steps
   // continues the same collision, so a car scraping along a wall is one contact.
@@ -141,9 +145,30 @@ struct PhysicsWorld::Impl {
   // and bodies); every pair tested again on the coming one (layer rules changed).
   uint64_t overlapTest = 1;
   std::vector<ColliderProxy*> movedStandalone;
+  // The moved triggers that ride on bodies, keyed by body and order of moving, and one body's.
+  std::vector<std::pair<uint64_t, ColliderProxy*>> movedOnBodies;
+  std::vector<ColliderProxy*> groupMembers;
+  std::vector<btDbvtVolume> groupBoxes;       // their boxes, for one body's group
   std::vector<BodyProxy*> movedBodies;
   bool retestAll = true;
   btNodeStack boxQueryStack;  // kept, so that box queries do not allocate
+  // What a body's wheel rays may meet: the solid objects whose broadphase boxes meet the box
+  // around all of its rays, with those boxes (kept for its capacity).
+  struct Candidate {
+    btCollisionObject* object;
+    btDbvtVolume box;
+  };
+  std::vector<Candidate> wheelCandidates;
+  std::vector<Candidate> groupCandidates;  // what a body's moved triggers may meet
+  // The triggers' boxes, apart from Bullet's broadphase and one tree per layer: the step never
+  // pairs a trigger with anything, a query that wants no triggers (a wheel's ray) walks none of
+  // them, and an overlap test walks only the trees of the layers its own layer meets (the
+  // camera's big volume meets the cars' visibility volumes and nothing else).
+  btDbvt triggerTrees[32];
+  // The layers solid colliders have been on (a superset, never cleared): a trigger whose layer
+  // meets none of them needs no walk of Bullet's broadphase.
+  uint32_t solidLayers = 0;
+  btAlignedObjectArray<const btDbvtNode*> rayStack;  // kept for long rays through the trigger trees
   std::vector<PendingEvent> events;
   std::vector<Collision> collisionRecords;
   int triggerCount = 0;
@@ -166,6 +191,13 @@ struct PhysicsWorld::Impl {
   void dropPairsOf(Collider& c);
   void markMoved(ColliderProxy& p);
   void markMoved(BodyProxy& bp);
+  // A standalone object into and out of the world (Bullet's, or the trigger tree), and its box
+  // after it moved (by `moved` since it was last placed).
+  void addStandalone(ColliderProxy& p, bool trigger);
+  void removeStandalone(ColliderProxy& p);
+  void updateStandaloneBox(ColliderProxy& p, Vec3 moved = Vec3(0));
+  // The layers that a collider's layer meets.
+  uint32_t meets(const Collider& c) const;
   // events.cpp
   void findOverlaps();
   bool movedSinceTest(const btCollisionObject* o) const;
@@ -173,6 +205,9 @@ struct PhysicsWorld::Impl {
   bool surelyOverlaps(Collider& trigger, const btCollisionObject* self, const btCollisionObject* other);
   void testAgainstTriggers(const btCollisionObject* mover);
   void testTrigger(Collider& trigger);
+  // The triggers of one body that moved, with one walk of the trees for all of them.
+  void testTriggersOfBody(ColliderProxy* const* first, size_t count);
+  void testNear(Collider& trigger, const btCollisionObject* other);
   void findContacts();
   ContactGather& gatherFor(uint64_t key, Collider* a, Collider* b);
   void dispatch();
@@ -181,20 +216,64 @@ struct PhysicsWorld::Impl {
   // Which collider of a Bullet object (a body's compound child index, or -1).
   static Collider* colliderOf(const btCollisionObject* o, int childIndex);
   bool layerPass(const Collider& a, const Collider& b) const;
-  // Every object whose broadphase box meets lo..hi, handed to `f` (the moving set first, then
-  // the settled one, as the broadphase's own box test goes).
+  // Every object whose broadphase box meets lo..hi, handed to `f`: the broadphase's moving set,
+  // then its settled one, then the triggers on the layers of `triggerLayers`.
   template <class F>
-  void eachInBox(const btVector3& lo, const btVector3& hi, F&& f) {
-    struct Leaves final : btDbvt::ICollide {
-      std::remove_reference_t<F>* f;
-      explicit Leaves(std::remove_reference_t<F>* fn) : f(fn) {}
-      void Process(const btDbvtNode* leaf) override {
-        (*f)(static_cast<const btCollisionObject*>(static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject));
-      }
-    } leaves(&f);
+  void eachInBox(const btVector3& lo, const btVector3& hi, F&& f, uint32_t triggerLayers = ~0u) {
+    Leaves<F> leaves(&f);
     const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
     for (btDbvt& set : broadphase.m_sets) set.collideTVNoStackAlloc(set.m_root, box, boxQueryStack, leaves);
+    eachTriggerIn(box, f, triggerLayers);
   }
+  // Every solid object whose broadphase box meets `box`, with that box, into `out` (cleared
+  // first), in the order eachInBox hands them.
+  void solidsInBox(const btDbvtVolume& box, std::vector<Candidate>& out) {
+    struct Collect final : btDbvt::ICollide {
+      std::vector<Candidate>* out;
+      void Process(const btDbvtNode* leaf) override {
+        out->push_back({static_cast<btCollisionObject*>(static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject), leaf->volume});
+      }
+    } collect;
+    collect.out = &out;
+    out.clear();
+    for (btDbvt& set : broadphase.m_sets) set.collideTVNoStackAlloc(set.m_root, box, boxQueryStack, collect);
+  }
+  // Every trigger on the layers of `layers` whose box meets `box`, with its box in its tree,
+  // added to `out`.
+  void triggersInBox(const btDbvtVolume& box, uint32_t layers, std::vector<Candidate>& out) {
+    struct Collect final : btDbvt::ICollide {
+      std::vector<Candidate>* out;
+      void Process(const btDbvtNode* leaf) override {
+        out->push_back({static_cast<btCollisionObject*>(leaf->data), leaf->volume});
+      }
+    } collect;
+    collect.out = &out;
+    for (int l = 0; l < 32; ++l)
+      if (((layers >> l) & 1u) && triggerTrees[l].m_root)
+        triggerTrees[l].collideTVNoStackAlloc(triggerTrees[l].m_root, box, boxQueryStack, collect);
+  }
+  // Every trigger on the layers of `layers` whose box meets `box`.
+  template <class F>
+  void eachTriggerIn(const btDbvtVolume& box, F&& f, uint32_t layers) {
+    TriggerLeaves<F> leaves(&f);
+    for (int l = 0; l < 32; ++l)
+      if (((layers >> l) & 1u) && triggerTrees[l].m_root)
+        triggerTrees[l].collideTVNoStackAlloc(triggerTrees[l].m_root, box, boxQueryStack, leaves);
+  }
+  template <class F>
+  struct Leaves final : btDbvt::ICollide {
+    std::remove_reference_t<F>* f;
+    explicit Leaves(std::remove_reference_t<F>* fn) : f(fn) {}
+    void Process(const btDbvtNode* leaf) override {
+      (*f)(static_cast<const btCollisionObject*>(static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject));
+    }
+  };
+  template <class F>
+  struct TriggerLeaves final : btDbvt::ICollide {
+    std::remove_reference_t<F>* f;
+    explicit TriggerLeaves(std::remove_reference_t<F>* fn) : f(fn) {}
+    void Process(const btDbvtNode* leaf) override { (*f)(static_cast<const btCollisionObject*>(leaf->data)); }
+  };
   Rigidbody* bodyOf(const Collider& c) const { return c.proxy().body; }
 };
 

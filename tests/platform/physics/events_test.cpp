@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <string>
 
 #include "physics_scene.h"
 
@@ -256,6 +258,52 @@ TEST(Triggers, EachColliderOfABodyMeetsATriggerByItsOwnBox) {
     EXPECT_EQ(entered, c.entered);
     EXPECT_EQ(log.count("exit"), 0);
   }
+}
+
+// Boxes a hair apart never meet and boxes into each other always do, whichever way they are
+// turned: faces, an edge or a corner toward a face, and two crossed edges; against a single
+// collider and against the collider of a body. Two single boxes meet as Bullet's general convex
+// test sees them, with edges and corners rounded by their 4 cm margin: a corner or crossed edges
+// 2 cm into the other box do not meet yet, 4 cm in they do.
+TEST(Triggers, BoxesJustApartOrJustIntoEachOtherInAnyPose) {
+  const float r2 = std::sqrt(2.0f), r3 = std::sqrt(3.0f);
+  struct Pose {
+    const char* name;
+    Quat trigger, box;
+    float reach;   // the trigger's reach along +x plus the box's along -x, from their centres
+    bool rounded;  // single boxes 2 cm into each other still apart
+  };
+  // Turns the corner (1, 1, 1) to point along -x.
+  const Vec3 from = glm::normalize(Vec3(1, 1, 1)), to(-1, 0, 0);
+  const Quat corner = glm::angleAxis(std::acos(glm::dot(from, to)), glm::normalize(glm::cross(from, to)));
+  const Quat none(1, 0, 0, 0);
+  const Pose poses[] = {
+      {"faces", none, none, 1 + 0.5f, false},
+      {"edge to face", none, glm::angleAxis(45 * kDegToRad, Vec3(0, 1, 0)), 1 + 0.5f * r2, false},
+      {"corner to face", none, corner, 1 + 0.5f * r3, true},
+      {"crossed edges", glm::angleAxis(45 * kDegToRad, Vec3(0, 0, 1)), glm::angleAxis(45 * kDegToRad, Vec3(0, 1, 0)),
+       r2 + 0.5f * r2, true},
+  };
+  struct Gap {
+    float gap;
+    bool meets;
+  };
+  for (const Pose& pose : poses)
+    for (const bool onBody : {false, true}) {
+      std::vector<Gap> gaps = {{0.003f, false}, {onBody ? -0.003f : -0.04f, true}, {-0.3f, true}};
+      if (!onBody && pose.rounded) gaps.push_back({-0.02f, false});
+      for (const Gap& g : gaps) {
+        SCOPED_TRACE(std::string(pose.name) + (onBody ? ", on a body" : "") + ", gap " + std::to_string(g.gap));
+        PhysicsScene s;
+        GameObject* zone = s.trigger("Zone", {0, 5, 0}, Vec3(2));
+        zone->setRotation(pose.trigger);
+        auto& log = zone->addComponent<EventLog>();
+        GameObject* box = s.staticBox("Box", {pose.reach + g.gap, 5, 0}, Vec3(1), pose.box);
+        if (onBody) box->addComponent<Rigidbody>().isKinematic = true;
+        s.step(2);
+        EXPECT_EQ(log.count("enter"), g.meets ? 1 : 0);
+      }
+    }
 }
 
 }  // namespace

@@ -64,5 +64,45 @@ TEST(Raycast, HitsTheChildColliderOfABodyAndSeesMovedObjects) {
   EXPECT_EQ(hit.gameObject().name(), "Post");
 }
 
+// Short rays (a look ahead) and long ones take different ways through the world; both must see a
+// trigger where it is now, see it become solid, and lose it when it is switched off.
+TEST(Raycast, ShortAndLongRaysSeeTriggersMovedMadeSolidOrSwitchedOff) {
+  for (const float reach : {8.0f, 400.0f}) {
+    SCOPED_TRACE(reach);
+    PhysicsScene s;
+    s.staticBox("Wall", {0, 0, 7}, Vec3(1));
+    GameObject* gate = s.trigger("Gate", {0, 0, 3}, Vec3(1));
+    auto* box = gate->getComponent<BoxCollider>();
+    s.step();
+    auto nearest = [&](QueryTriggers t) {
+      RaycastHit hit;
+      return Physics::raycast({0, 0, 0}, {0, 0, 1}, reach, hit, Physics::kAllLayers, t) ? hit.gameObject().name() + "@" + std::to_string(hit.distance).substr(0, 4)
+                                                                                        : std::string("none");
+    };
+    EXPECT_EQ(nearest(QueryTriggers::Collide), "Gate@2.50");
+    EXPECT_EQ(nearest(QueryTriggers::Ignore), "Wall@6.50");
+    gate->setPosition({0, 0, 5});  // seen at once, before any step
+    s.step();
+    EXPECT_EQ(nearest(QueryTriggers::Collide), "Gate@4.50");
+    gate->setPosition({0, 5, 5});  // out of the ray's way
+    s.step();
+    EXPECT_EQ(nearest(QueryTriggers::Collide), "Wall@6.50");
+    gate->setPosition({0, 0, 2});
+    box->isTrigger = false;
+    s.step();
+    EXPECT_EQ(nearest(QueryTriggers::Ignore), "Gate@1.50");
+    box->isTrigger = true;
+    s.step();
+    EXPECT_EQ(nearest(QueryTriggers::Ignore), "Wall@6.50");
+    EXPECT_EQ(nearest(QueryTriggers::Collide), "Gate@1.50");
+    gate->setActive(false);
+    s.step();
+    EXPECT_EQ(nearest(QueryTriggers::Collide), "Wall@6.50");
+    gate->setActive(true);
+    s.step();
+    EXPECT_EQ(nearest(QueryTriggers::Collide), "Gate@1.50");
+  }
+}
+
 }  // namespace
 }  // namespace nm::test

@@ -151,5 +151,64 @@ TEST(TriggerBookkeeping, SameEventsAsTestingEveryPairEveryStep) {
   EXPECT_EQ(kept, full);
 }
 
+// A kinematic body carrying a shell of triggers on two layers (layer 0 meets the crates and the
+// other shell's layer-0 panels, layer 4 only the gate on layer 5) sweeps through crates, the gate
+// and a second shell: the shell's triggers, tested together, must see what each sees when every
+// pair is tested alone.
+std::vector<std::string> shellRun(bool retestEverything) {
+  PhysicsScene s;
+  std::vector<std::string> log;
+  int step = 0;
+  struct Logger : Component {
+    std::vector<std::string>* out;
+    const int* step;
+    void onTriggerEnter(Collider& o) override { out->push_back(std::to_string(*step) + " " + gameObject().name() + " enter " + o.gameObject().name()); }
+    void onTriggerExit(Collider& o) override { out->push_back(std::to_string(*step) + " " + gameObject().name() + " exit " + o.gameObject().name()); }
+  };
+  auto logged = [&](GameObject* o) {
+    auto& l = o->addComponent<Logger>();
+    l.out = &log;
+    l.step = &step;
+    return o;
+  };
+  s.world.setLayerCollision(4, 4, false);  // shell panels on layer 4 never meet each other
+  s.world.setLayerCollision(4, 0, false);  // ... nor the crates
+  s.world.setLayerCollision(0, 5, false);  // the gate meets only layer 4
+  auto shell = [&](const std::string& name, Vec3 at) {
+    GameObject* root = s.object(name, at);
+    root->addComponent<Rigidbody>().isKinematic = true;
+    const Vec3 panels[] = {{0, 0, 2.2f}, {0, 0, -2.2f}, {1.1f, 0, 0}, {-1.1f, 0, 0}};
+    for (int i = 0; i < 4; ++i) {
+      GameObject* p = s.engine.createObject(name + "Panel" + std::to_string(i), root);
+      p->setLocalPosition(panels[i]);
+      p->setLayer(i % 2 ? 4 : 0);
+      auto& box = p->addComponent<BoxCollider>();
+      box.isTrigger = true;
+      box.size = i < 2 ? Vec3(2, 1, 0.2f) : Vec3(0.2f, 1, 4.4f);
+      logged(p);
+    }
+    return root;
+  };
+  GameObject* a = shell("A", {0, 1, -20});
+  GameObject* b = shell("B", {1.5f, 1, 10});
+  for (int i = 0; i < 6; ++i) logged(s.staticBox("Crate" + std::to_string(i), {-1.5f + 0.6f * i, 1, -10.0f + 4.0f * i}, Vec3(0.8f)));
+  logged(s.trigger("Gate", {0, 1, 0}, {6, 3, 0.5f}))->setLayer(5);
+  for (step = 0; step < 260; ++step) {
+    if (retestEverything) s.world.setLayerCollision(31, 31, true);
+    const float t = static_cast<float>(step) * 0.02f;
+    a->setPositionAndRotation({0.8f * std::sin(t * 3), 1, -20 + 8 * t}, glm::angleAxis(0.3f * std::sin(t * 2), Vec3(0, 1, 0)));
+    b->setPosition({1.5f, 1, 10 - 3 * t});
+    s.step();
+  }
+  return log;
+}
+
+TEST(TriggerBookkeeping, TriggersOfOneBodyTestedTogetherSeeWhatEachSeesAlone) {
+  const std::vector<std::string> together = shellRun(false);
+  const std::vector<std::string> alone = shellRun(true);
+  EXPECT_GT(together.size(), 30u);  // busy enough to tell
+  EXPECT_EQ(together, alone);
+}
+
 }  // namespace
 }  // namespace nm::test
