@@ -18,8 +18,12 @@ constexpr float kSlowing = 15;     // m: the speed limit applies within this
 constexpr float kObstacle = 5;     // m: branch mode brakes for anything nearer ahead
 constexpr uint32_t kIgnoreRaycastLayer = 2;
 constexpr uint32_t kCameraVolumeLayer = 11;
-// Every layer but "Ignore Raycast" and the camera's volume, which is no obstacle.
-constexpr uint32_t kDefaultRaycastLayers = ~((1u << kIgnoreRaycastLayer) | (1u << kCameraVolumeLayer));
+constexpr uint32_t kCrashSensorLayer = 12;
+// Every layer but "Ignore Raycast", the camera's volume and the crash-sound shells, which are no
+// obstacles: the ray starts inside the car's own shell and would meet its front plate 2-4 m
+// ahead, so the car would brake and back up on an empty road. Another car's body still counts.
+constexpr uint32_t kDefaultRaycastLayers =
+    ~((1u << kIgnoreRaycastLayer) | (1u << kCameraVolumeLayer) | (1u << kCrashSensorLayer));
 }  // namespace
 
 float carBotScript::now() const { return static_cast<float>(engine().clock().time()); }

@@ -79,6 +79,27 @@ TEST(TrafficTemplates, ARayFromBehindMeetsTheBodyAfterTheVolumeLeft) {
   }
 }
 
+// A physics car's obstacle ray starts inside its own volumes and crash-sound shell: none of
+// its own parts may count as something ahead, or it brakes and backs up on an empty road.
+TEST(TrafficTemplates, APhysicsCarDoesNotBrakeForItsOwnParts) {
+  for (const Template& t : kTemplates) {
+    if (!t.physics) continue;
+    SCOPED_TRACE(t.path);
+    TrafficScene s;
+    s.staticBox("Ground", {0, -0.5f, 0}, {40, 1, 400});
+    GameObject* car = s.instantiate(t.path, {0, 0.6f, 0});
+    ASSERT_NE(car, nullptr);
+    auto* bot = car->getComponent<carBotScript>();
+    ASSERT_NE(bot, nullptr);
+    bot->currentWaypointObject = s.object("Ahead", {0, 0.6f, 150});
+    car->getComponent<Rigidbody>()->isKinematic = false;
+    for (int i = 0; i < 50; ++i) {
+      s.step();
+      ASSERT_NE(bot->inputTorque, -1.0f) << "step " << i;
+    }
+  }
+}
+
 TEST(TrafficTemplates, ThePoliceCarCarriesALightBarWithTwoLamps) {
   TrafficScene s;
   GameObject* car = s.instantiate("Traffic/policeCar", {0, 0, 0});
