@@ -1,4 +1,5 @@
 // Ogg Vorbis through stb_vorbis. This file is the one place its implementation is compiled.
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/audio/audio_clip.h"
@@ -20,7 +21,6 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wcast-function-type"
 #endif
-#define STB_VORBIS_NO_STDIO
 #include <stb/stb_vorbis.h>
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
@@ -28,10 +28,68 @@
 
 namespace nm {
 
-std::shared_ptr<AudioClip> decodeOgg(const std::vector<uint8_t>& bytes, const std::string& where, std::string& error) {
+namespace {
+
+class OggReader final : public ClipReader {
+ public:
+  explicit OggReader(stb_vorbis* v) : v_(v), channels_(stb_vorbis_get_info(v).channels) {}
+  ~OggReader() override { stb_vorbis_close(v_); }
+  int read(int16_t* out, int frames) override {
+    int total = 0;
+    // The decoder answers a packet at a time: ask until the span is full or the stream ends.
+    while (total < frames) {
+      const int n = stb_vorbis_get_samples_short_interleaved(v_, channels_, out + static_cast<size_t>(total) * channels_,
+                                                             (frames - total) * channels_);
+      if (n <= 0) break;
+      total += n;
+    }
+    return total;
+  }
+  void rewind() override { stb_vorbis_seek_start(v_); }
+
+ private:
+  stb_vorbis* v_;
+  int channels_;
+};
+
+stb_vorbis* openVorbis(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() > 0x7fffffff) return nullptr;
+  int err = 0;
+  return stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &err, nullptr);
+}
+
+}  // namespace
+
+std::unique_ptr<ClipReader> openOggReader(const std::vector<uint8_t>& bytes) {
+  stb_vorbis* v = openVorbis(bytes);
+  return v ? std::make_unique<OggReader>(v) : nullptr;
+}
+
+std::unique_ptr<ClipReader> openOggFileReader(const std::string& file) {
+  int err = 0;
+  stb_vorbis* v = stb_vorbis_open_filename(file.c_str(), &err, nullptr);
+  return v ? std::make_unique<OggReader>(v) : nullptr;
+}
+
+std::shared_ptr<AudioClip> decodeOgg(const std::vector<uint8_t>& bytes, const std::string& where, std::string& error,
+                                     const std::string& file) {
   if (bytes.size() > 0x7fffffff) {
     error = where + ": file too large";
     return nullptr;
+  }
+  // Long files (music) stay as they are and are decoded as they play; the headers and the length
+  // are read now, so a file that is no Ogg Vorbis is refused here all the same.
+  if (stb_vorbis* v = openVorbis(bytes)) {
+    const stb_vorbis_info info = stb_vorbis_get_info(v);
+    const auto frames = static_cast<int64_t>(stb_vorbis_stream_length_in_samples(v));
+    stb_vorbis_close(v);
+    if ((info.channels == 1 || info.channels == 2) && info.sample_rate > 0 &&
+        static_cast<uint64_t>(frames) * info.channels * sizeof(int16_t) > AudioClip::kStreamAboveBytes) {
+      if (!file.empty())
+        return AudioClip::oggOnDisk(file, frames, info.channels, static_cast<int>(info.sample_rate));
+      return std::make_shared<AudioClip>(std::vector<uint8_t>(bytes), frames, info.channels,
+                                         static_cast<int>(info.sample_rate), where);
+    }
   }
   int channels = 0, rate = 0;
   short* decoded = nullptr;
