@@ -66,6 +66,11 @@ std::shared_ptr<AudioClip> loadAudioClip(const std::string& file, std::string& e
     error = file + ": cannot open the sound file";
     return nullptr;
   }
+  // Long music stays on disk: its headers and length are all that is read now.
+  char magic[4] = {};
+  if (in.read(magic, 4) && std::memcmp(magic, "OggS", 4) == 0)
+    if (auto clip = longOggOnDisk(file)) return clip;
+  in.clear();  // a file shorter than the magic is refused below, by its content
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
   in.seekg(0, std::ios::beg);
@@ -74,7 +79,7 @@ std::shared_ptr<AudioClip> loadAudioClip(const std::string& file, std::string& e
     error = file + ": cannot read the sound file";
     return nullptr;
   }
-  if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) return decodeOgg(bytes, file, error, file);
+  if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) return decodeOgg(bytes, file, error);
   if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0) return decodeWav(bytes, file, error);
   error = file + ": not a sound file (expected WAV or Ogg Vorbis)";
   return nullptr;

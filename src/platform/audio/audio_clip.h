@@ -84,10 +84,11 @@ std::shared_ptr<AudioClip> loadAudioClip(const std::string& file, std::string& e
 
 // Decoders over bytes in memory; `where` names the source in messages.
 std::shared_ptr<AudioClip> decodeWav(const std::vector<uint8_t>& bytes, const std::string& where, std::string& error);
-// Ogg files whose samples would take more than AudioClip::kStreamAboveBytes stay encoded: in
-// memory, or, when `file` names where the bytes were read from, on disk.
-std::shared_ptr<AudioClip> decodeOgg(const std::vector<uint8_t>& bytes, const std::string& where, std::string& error,
-                                     const std::string& file = {});
+// Ogg files whose samples would take more than AudioClip::kStreamAboveBytes stay encoded.
+std::shared_ptr<AudioClip> decodeOgg(const std::vector<uint8_t>& bytes, const std::string& where, std::string& error);
+// A long Ogg Vorbis file (as decodeOgg would keep encoded) as a clip left on disk, found from its
+// headers and last page alone; nullptr when the file is short or unreadable (read it whole then).
+std::shared_ptr<AudioClip> longOggOnDisk(const std::string& file);
 // A reader over an Ogg Vorbis file in memory (which must outlive it) or on disk; nullptr when
 // unreadable.
 std::unique_ptr<ClipReader> openOggReader(const std::vector<uint8_t>& bytes);

@@ -71,8 +71,34 @@ std::unique_ptr<ClipReader> openOggFileReader(const std::string& file) {
   return v ? std::make_unique<OggReader>(v) : nullptr;
 }
 
-std::shared_ptr<AudioClip> decodeOgg(const std::vector<uint8_t>& bytes, const std::string& where, std::string& error,
-                                     const std::string& file) {
+namespace {
+
+// Answers the length in frames of a readable mono or stereo stream, or 0.
+int64_t streamFrames(stb_vorbis* v, int& channels, int& rate) {
+  const stb_vorbis_info info = stb_vorbis_get_info(v);
+  channels = info.channels;
+  rate = static_cast<int>(info.sample_rate);
+  if ((channels != 1 && channels != 2) || rate <= 0) return 0;
+  return static_cast<int64_t>(stb_vorbis_stream_length_in_samples(v));
+}
+
+bool longEnoughToStream(int64_t frames, int channels) {
+  return static_cast<uint64_t>(frames) * channels * sizeof(int16_t) > AudioClip::kStreamAboveBytes;
+}
+
+}  // namespace
+
+std::shared_ptr<AudioClip> longOggOnDisk(const std::string& file) {
+  int err = 0;
+  stb_vorbis* v = stb_vorbis_open_filename(file.c_str(), &err, nullptr);
+  if (!v) return nullptr;
+  int channels = 0, rate = 0;
+  const int64_t frames = streamFrames(v, channels, rate);
+  stb_vorbis_close(v);
+  return longEnoughToStream(frames, channels) ? AudioClip::oggOnDisk(file, frames, channels, rate) : nullptr;
+}
+
+std::shared_ptr<AudioClip> decodeOgg(const std::vector<uint8_t>& bytes, const std::string& where, std::string& error) {
   if (bytes.size() > 0x7fffffff) {
     error = where + ": file too large";
     return nullptr;
@@ -80,16 +106,11 @@ std::shared_ptr<AudioClip> decodeOgg(const std::vector<uint8_t>& bytes, const st
   // Long files (music) stay as they are and are decoded as they play; the headers and the length
   // are read now, so a file that is no Ogg Vorbis is refused here all the same.
   if (stb_vorbis* v = openVorbis(bytes)) {
-    const stb_vorbis_info info = stb_vorbis_get_info(v);
-    const auto frames = static_cast<int64_t>(stb_vorbis_stream_length_in_samples(v));
+    int channels = 0, rate = 0;
+    const int64_t frames = streamFrames(v, channels, rate);
     stb_vorbis_close(v);
-    if ((info.channels == 1 || info.channels == 2) && info.sample_rate > 0 &&
-        static_cast<uint64_t>(frames) * info.channels * sizeof(int16_t) > AudioClip::kStreamAboveBytes) {
-      if (!file.empty())
-        return AudioClip::oggOnDisk(file, frames, info.channels, static_cast<int>(info.sample_rate));
-      return std::make_shared<AudioClip>(std::vector<uint8_t>(bytes), frames, info.channels,
-                                         static_cast<int>(info.sample_rate), where);
-    }
+    if (longEnoughToStream(frames, channels))
+      return std::make_shared<AudioClip>(std::vector<uint8_t>(bytes), frames, channels, rate, where);
   }
   int channels = 0, rate = 0;
   short* decoded = nullptr;
