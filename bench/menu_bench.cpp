@@ -3,6 +3,7 @@
 // the boot scene shown, the menu scene loaded behind its progress bar, and frames run in real
 // time until the main menu's career button can be clicked. A fresh save file each time.
 // firstFrame_ms is the time to the first picture (the boot scene's first frame presented);
+// coldFirstFrame_ms and coldMenu_ms are the process's first start-up alone (a player's);
 // NM_TRACE=1 prints when each stage is done and every frame's length.
 #include <benchmark/benchmark.h>
 
@@ -33,6 +34,8 @@ void BM_StartUpToMainMenu(benchmark::State& state) {
   const bool windowed = std::getenv("DISPLAY") != nullptr;
   int frames = 0;
   double firstFrameSum = 0;  // to the first picture shown: the boot scene's first frame presented
+  // The process's first start-up, as a player has it: the driver and the font are new to it.
+  double coldFirstFrame = -1, coldMenu = -1;
   for (auto _ : state) {
     const std::string storePath = "/tmp/nearmiss_menu_bench.db";
     std::remove(storePath.c_str());
@@ -81,13 +84,19 @@ void BM_StartUpToMainMenu(benchmark::State& state) {
         engine.frame(std::chrono::duration<double>(now - last).count());
         last = now;
         if (platform.present) platform.present();
-        if (frames == 0) firstFrameSum += std::chrono::duration<double>(Clock::now() - t0).count();
+        if (frames == 0) {
+          const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+          firstFrameSum += t;
+          if (coldFirstFrame < 0) coldFirstFrame = t;
+        }
         if (trace)
           std::fprintf(stderr, "frame %d %s %.1f ms\n", frames, engine.activeSceneName().c_str(),
                        std::chrono::duration<double>(Clock::now() - now).count() * 1000);
         ++frames;
       }
-      state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+      const double total = std::chrono::duration<double>(Clock::now() - t0).count();
+      state.SetIterationTime(total);
+      if (coldMenu < 0) coldMenu = total;
       if (!menuReady(engine)) state.SkipWithError("the main menu never became interactive");
       for (auto it = platform.shutdown.rbegin(); it != platform.shutdown.rend(); ++it) (*it)();
     }
@@ -95,6 +104,8 @@ void BM_StartUpToMainMenu(benchmark::State& state) {
   }
   state.counters["frames"] = frames;
   state.counters["firstFrame_ms"] = firstFrameSum * 1000 / static_cast<double>(state.iterations());
+  state.counters["coldFirstFrame_ms"] = coldFirstFrame * 1000;
+  state.counters["coldMenu_ms"] = coldMenu * 1000;
   state.SetLabel(windowed ? "window" : "offscreen");
 }
 BENCHMARK(BM_StartUpToMainMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
