@@ -44,14 +44,16 @@ class PcmReader final : public ClipReader {
 
 }  // namespace
 
-std::shared_ptr<AudioClip> AudioClip::oggOnDisk(std::string file, int64_t frames, int channels, int sampleRate) {
+std::shared_ptr<AudioClip> AudioClip::oggOnDisk(std::string file, int64_t frames, int channels, int sampleRate,
+                                                size_t decoderBytes) {
   auto clip = std::make_shared<AudioClip>(std::vector<uint8_t>{}, frames, channels, sampleRate, file);
   clip->file_ = std::move(file);
+  clip->decoderBytes_ = decoderBytes;
   return clip;
 }
 
 std::unique_ptr<ClipReader> AudioClip::openReader() const {
-  if (!file_.empty()) return openOggFileReader(file_);
+  if (!file_.empty()) return openOggFileReader(file_, decoderBytes_);
   if (!encoded_.empty()) return openOggReader(encoded_);
   return std::make_unique<PcmReader>(samples_, channels_);
 }

@@ -38,7 +38,10 @@ class AudioClip {
   AudioClip(std::vector<uint8_t> ogg, int64_t frames, int channels, int sampleRate, std::string name);
   // The same, with the file left on disk at `file` and read as the clip plays: a clip that is not
   // playing then costs nothing.
-  static std::shared_ptr<AudioClip> oggOnDisk(std::string file, int64_t frames, int channels, int sampleRate);
+  // `decoderBytes`, when known, is what one decoder of the file needs: a stream then takes its
+  // memory in one block.
+  static std::shared_ptr<AudioClip> oggOnDisk(std::string file, int64_t frames, int channels, int sampleRate,
+                                              size_t decoderBytes = 0);
   ~AudioClip();
   AudioClip(const AudioClip&) = delete;
   AudioClip& operator=(const AudioClip&) = delete;
@@ -68,6 +71,7 @@ class AudioClip {
   bool encoded() const { return !encoded_.empty() || !file_.empty(); }
   std::vector<uint8_t> encoded_;  // the Ogg Vorbis file of a clip kept encoded in memory
   std::string file_;              // or where it lies on disk
+  size_t decoderBytes_ = 0;
   int64_t encodedFrames_ = 0;
   bool streamed_ = false;
   int channels_;
@@ -92,6 +96,6 @@ std::shared_ptr<AudioClip> longOggOnDisk(const std::string& file);
 // A reader over an Ogg Vorbis file in memory (which must outlive it) or on disk; nullptr when
 // unreadable.
 std::unique_ptr<ClipReader> openOggReader(const std::vector<uint8_t>& bytes);
-std::unique_ptr<ClipReader> openOggFileReader(const std::string& file);
+std::unique_ptr<ClipReader> openOggFileReader(const std::string& file, size_t arenaBytes = 0);
 
 }  // namespace nm

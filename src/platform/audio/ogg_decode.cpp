@@ -1,6 +1,7 @@
 // Ogg Vorbis through stb_vorbis. This file is the one place its implementation is compiled.
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/audio/audio_clip.h"
 
@@ -32,7 +33,8 @@ namespace {
 
 class OggReader final : public ClipReader {
  public:
-  explicit OggReader(stb_vorbis* v) : v_(v), channels_(stb_vorbis_get_info(v).channels) {}
+  explicit OggReader(stb_vorbis* v, std::vector<char> arena = {})
+      : arena_(std::move(arena)), v_(v), channels_(stb_vorbis_get_info(v).channels) {}
   ~OggReader() override { stb_vorbis_close(v_); }
   int read(int16_t* out, int frames) override {
     int total = 0;
@@ -47,7 +49,21 @@ class OggReader final : public ClipReader {
   }
   void rewind() override { stb_vorbis_seek_start(v_); }
 
+  // Opens `file` with the decoder's memory in one block of `arenaBytes` (none: as it goes).
+  static std::unique_ptr<ClipReader> open(const std::string& file, size_t arenaBytes) {
+    int err = 0;
+    if (arenaBytes > 0 && arenaBytes < (size_t(1) << 30)) {
+      std::vector<char> arena(arenaBytes);
+      stb_vorbis_alloc alloc{arena.data(), static_cast<int>(arena.size())};
+      if (stb_vorbis* v = stb_vorbis_open_filename(file.c_str(), &err, &alloc))
+        return std::make_unique<OggReader>(v, std::move(arena));
+    }
+    stb_vorbis* v = stb_vorbis_open_filename(file.c_str(), &err, nullptr);
+    return v ? std::make_unique<OggReader>(v) : nullptr;
+  }
+
  private:
+  std::vector<char> arena_;  // where the decoder lives, when it was given one
   stb_vorbis* v_;
   int channels_;
 };
@@ -65,10 +81,8 @@ std::unique_ptr<ClipReader> openOggReader(const std::vector<uint8_t>& bytes) {
   return v ? std::make_unique<OggReader>(v) : nullptr;
 }
 
-std::unique_ptr<ClipReader> openOggFileReader(const std::string& file) {
-  int err = 0;
-  stb_vorbis* v = stb_vorbis_open_filename(file.c_str(), &err, nullptr);
-  return v ? std::make_unique<OggReader>(v) : nullptr;
+std::unique_ptr<ClipReader> openOggFileReader(const std::string& file, size_t arenaBytes) {
+  return OggReader::open(file, arenaBytes);
 }
 
 namespace {
@@ -94,8 +108,13 @@ std::shared_ptr<AudioClip> longOggOnDisk(const std::string& file) {
   if (!v) return nullptr;
   int channels = 0, rate = 0;
   const int64_t frames = streamFrames(v, channels, rate);
+  // What this decoder took, so that the ones that play it take it in one block, not in hundreds.
+  const stb_vorbis_info info = stb_vorbis_get_info(v);
+  const size_t decoderBytes = size_t(info.setup_memory_required) + info.setup_temp_memory_required +
+                              info.temp_memory_required + 4096;
   stb_vorbis_close(v);
-  return longEnoughToStream(frames, channels) ? AudioClip::oggOnDisk(file, frames, channels, rate) : nullptr;
+  return longEnoughToStream(frames, channels) ? AudioClip::oggOnDisk(file, frames, channels, rate, decoderBytes)
+                                              : nullptr;
 }
 
 std::shared_ptr<AudioClip> decodeOgg(const std::vector<uint8_t>& bytes, const std::string& where, std::string& error) {

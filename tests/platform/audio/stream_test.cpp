@@ -132,6 +132,16 @@ TEST_F(StreamWorld, OggOnDiskPlaysItsFileAndOutlivesItsRemoval) {
   EXPECT_TRUE(onDisk->streamed());
   EXPECT_EQ(onDisk->memoryBytes(), 0u);
   expectSame(play(decoded, true, 1.0f, 30), play(onDisk, true, 1.0f, 30));
+  // The decoder in one block of memory, or (too small a block) as it goes: the same samples.
+  for (size_t arena : {size_t(0), size_t(16), size_t(1) << 20}) {
+    SCOPED_TRACE(arena);
+    auto reader = openOggFileReader(file, arena);
+    ASSERT_TRUE(reader);
+    std::vector<int16_t> all(decoded->samples().size() + 64);
+    const int n = reader->read(all.data(), static_cast<int>(all.size() / 2));
+    all.resize(static_cast<size_t>(n) * 2);
+    EXPECT_EQ(all, decoded->samples());
+  }
 
   std::filesystem::remove(file);
   make({});
