@@ -34,6 +34,7 @@
 #include "platform/shake/camera_shake.h"
 #include "platform/store/save_store.h"
 #include "platform/ui/button.h"
+#include "platform/ui/fonts.h"
 #include "platform/ui/register.h"
 #include "platform/ui/sprite.h"
 #include "platform/ui/script.h"
@@ -160,6 +161,9 @@ std::string buildPlatform(Engine& engine, const RunOptions& o, Platform& out) {
 
   PhysicsWorld& world = PhysicsWorld::of(engine);
   if (content) configurePhysics(world, *content);
+
+  // The UI's glyphs bake on another core while the window and the render context open.
+  ui::bakeFontsAhead();
 
   // The picture: a window, or an offscreen context when headless and a screenshot is asked for.
   std::shared_ptr<GlContext> gl;

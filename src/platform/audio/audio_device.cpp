@@ -99,6 +99,7 @@ AudioDevice::AudioDevice(const AudioDeviceOptions& options) : rate_(options.samp
   alDopplerFactor(0.0f);
   voices_.reserve(static_cast<size_t>(maxVoices_));
   mix_.resize(static_cast<size_t>(kMixBlock) * 2);
+  decoded_.resize(static_cast<size_t>(kStreamBlockFrames) * 2);
   if (!options.capturePath.empty()) {
     std::string error;
     if (!capture_.open(options.capturePath, 2, rate_, error)) {
@@ -116,6 +117,7 @@ AudioDevice::~AudioDevice() {
     alSourceStop(v.source);
     alSourcei(v.source, AL_BUFFER, 0);
     alDeleteSources(1, &v.source);
+    if (v.stream.buffers[0]) alDeleteBuffers(kStreamBlocks, v.stream.buffers);
   }
   voices_.clear();
   if (!buffers_.empty()) alDeleteBuffers(static_cast<ALsizei>(buffers_.size()), buffers_.data());
@@ -189,6 +191,7 @@ void AudioDevice::releaseVoice(int voice) {
   makeCurrent();
   alSourceStop(v.source);
   alSourcei(v.source, AL_BUFFER, 0);
+  endStream(v);
   v.clip.reset();
   v.inUse = false;
   --inUse_;
@@ -202,7 +205,9 @@ void AudioDevice::send(Voice& v, const VoiceParams& p, bool force) {
     const float pitch = std::isfinite(p.pitch) ? std::clamp(p.pitch, 0.0f, 8.0f) : 1.0f;
     alSourcef(s, AL_PITCH, pitch);
   }
-  if (force || p.loop != o.loop) alSourcei(s, AL_LOOPING, p.loop ? AL_TRUE : AL_FALSE);
+  // A stream loops by reading its clip again: the queue itself never loops.
+  const bool streamed = v.clip && v.clip->streamed();
+  if (force || p.loop != o.loop) alSourcei(s, AL_LOOPING, p.loop && !streamed ? AL_TRUE : AL_FALSE);
   if (force || p.spatial != o.spatial) {
     alSourcei(s, AL_SOURCE_RELATIVE, p.spatial ? AL_FALSE : AL_TRUE);
     alSourcef(s, AL_ROLLOFF_FACTOR, p.spatial ? 1.0f : 0.0f);
@@ -226,17 +231,131 @@ void AudioDevice::start(int voice, std::shared_ptr<const AudioClip> clip, const 
   Voice& v = voices_[voice];
   makeCurrent();
   alSourceStop(v.source);
+  alSourcei(v.source, AL_BUFFER, 0);
+  endStream(v);
+  if (clip->streamed()) {
+    v.clip = std::move(clip);
+    send(v, params, false);
+    alSourcei(v.source, AL_LOOPING, AL_FALSE);
+    if (startStream(v))
+      alSourcePlay(v.source);
+    else
+      v.clip = nullptr;
+    return;
+  }
   const ALuint b = bufferFor(*clip);
   alSourcei(v.source, AL_BUFFER, static_cast<ALint>(b));
   v.clip = b ? std::move(clip) : nullptr;
   send(v, params, false);
+  alSourcei(v.source, AL_LOOPING, params.loop ? AL_TRUE : AL_FALSE);
   if (b) alSourcePlay(v.source);
+}
+
+bool AudioDevice::startStream(Voice& v) {
+  Stream& st = v.stream;
+  st.reader = v.clip->openReader();
+  if (!st.reader) return false;
+  if (!st.buffers[0]) {
+    alGetError();
+    alGenBuffers(kStreamBlocks, st.buffers);
+    if (alGetError() != AL_NO_ERROR) {
+      std::fill(std::begin(st.buffers), std::end(st.buffers), 0u);
+      st.reader.reset();
+      return false;
+    }
+  }
+  st.active = true;
+  ++streaming_;
+  while (queueBlock(v)) {
+  }
+  if (st.queued == 0) {
+    endStream(v);
+    return false;
+  }
+  return true;
+}
+
+// Decodes the next block of the voice's clip into a free buffer and queues it; answers false when
+// the queue is full or the clip has nothing more to give.
+bool AudioDevice::queueBlock(Voice& v) {
+  Stream& st = v.stream;
+  if (st.ended || st.queued == kStreamBlocks) return false;
+  const int channels = v.clip->channels();
+  int got = 0;
+  bool rewoundEmpty = false;  // a loop that finds nothing after rewinding has nothing at all
+  while (got < kStreamBlockFrames) {
+    const int n = st.reader->read(decoded_.data() + static_cast<size_t>(got) * channels, kStreamBlockFrames - got);
+    if (n > 0) {
+      got += n;
+      rewoundEmpty = false;
+      continue;
+    }
+    if (!v.sent.loop || rewoundEmpty) {
+      st.ended = true;
+      break;
+    }
+    st.reader->rewind();
+    rewoundEmpty = true;
+  }
+  if (got == 0) return false;
+  const int slot = (st.head + st.queued) % kStreamBlocks;
+  alBufferData(st.buffers[slot], channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, decoded_.data(),
+               static_cast<ALsizei>(static_cast<size_t>(got) * channels * sizeof(int16_t)), v.clip->sampleRate());
+  alSourceQueueBuffers(v.source, 1, &st.buffers[slot]);
+  st.queuedFrames[slot] = got;
+  ++st.queued;
+  return true;
+}
+
+// Takes the blocks played off the queue, refills it, and starts the voice again if it ran dry.
+void AudioDevice::pumpStream(Voice& v) {
+  Stream& st = v.stream;
+  ALint processed = 0;
+  alGetSourcei(v.source, AL_BUFFERS_PROCESSED, &processed);
+  for (; processed > 0 && st.queued > 0; --processed) {
+    ALuint b = 0;
+    alSourceUnqueueBuffers(v.source, 1, &b);
+    st.playedFrames += st.queuedFrames[st.head];
+    st.head = (st.head + 1) % kStreamBlocks;
+    --st.queued;
+  }
+  while (queueBlock(v)) {
+  }
+  if (st.queued == 0) {  // played to its end
+    --streaming_;
+    st.active = false;
+    return;
+  }
+  ALint state = AL_STOPPED;
+  alGetSourcei(v.source, AL_SOURCE_STATE, &state);
+  if (state == AL_STOPPED) alSourcePlay(v.source);
+}
+
+void AudioDevice::pumpStreams() {
+  if (streaming_ == 0) return;
+  makeCurrent();
+  for (Voice& v : voices_)
+    if (v.stream.active) pumpStream(v);
+}
+
+// Forgets the voice's stream; its source holds no queue any more (stopped, buffer detached).
+void AudioDevice::endStream(Voice& v) {
+  Stream& st = v.stream;
+  if (st.active) --streaming_;
+  st.active = false;
+  st.reader.reset();
+  st.head = st.queued = 0;
+  st.playedFrames = 0;
+  st.ended = false;
 }
 
 void AudioDevice::stop(int voice) {
   if (voice < 0 || voice >= static_cast<int>(voices_.size())) return;
   makeCurrent();
   alSourceStop(voices_[voice].source);
+  Stream& st = voices_[voice].stream;
+  if (st.active) --streaming_;
+  st.active = false;  // stays stopped: its queue is not refilled
 }
 
 void AudioDevice::pause(int voice) {
@@ -262,7 +381,9 @@ bool AudioDevice::isPlaying(int voice) const {
   makeCurrent();
   ALint state = AL_STOPPED;
   alGetSourcei(voices_[voice].source, AL_SOURCE_STATE, &state);
-  return state == AL_PLAYING;
+  // A stream that ran dry between two refills, before its end, plays on at the next one.
+  const Stream& st = voices_[voice].stream;
+  return state == AL_PLAYING || (state == AL_STOPPED && st.active && !st.ended);
 }
 
 bool AudioDevice::isPaused(int voice) const {
@@ -276,8 +397,18 @@ bool AudioDevice::isPaused(int voice) const {
 double AudioDevice::offset(int voice) const {
   if (voice < 0 || voice >= static_cast<int>(voices_.size())) return 0;
   makeCurrent();
+  const Voice& v = voices_[voice];
+  if (v.clip && v.clip->streamed()) {
+    // The queue's offset counts from its oldest block; the blocks before it are played.
+    ALint inQueue = 0;
+    alGetSourcei(v.source, AL_SAMPLE_OFFSET, &inQueue);
+    const int64_t length = v.clip->frames();
+    int64_t at = v.stream.playedFrames + inQueue;
+    if (length > 0) at %= length;
+    return static_cast<double>(at) / v.clip->sampleRate();
+  }
   ALfloat sec = 0;
-  alGetSourcef(voices_[voice].source, AL_SEC_OFFSET, &sec);
+  alGetSourcef(v.source, AL_SEC_OFFSET, &sec);
   return sec;
 }
 
@@ -295,12 +426,14 @@ void AudioDevice::setListener(Vec3 position, Vec3 forward, Vec3 up, float gain) 
 }
 
 void AudioDevice::advance(double seconds) {
+  if (kind_ == Kind::Output) pumpStreams();
   if (kind_ != Kind::Loopback || !(seconds > 0)) return;
   owed_ += seconds * rate_;
   auto frames = static_cast<int64_t>(std::floor(owed_));
   owed_ -= static_cast<double>(frames);
   while (frames > 0) {
     const int n = static_cast<int>(std::min<int64_t>(frames, kMixBlock));
+    pumpStreams();
     alcRenderSamplesSOFT(dev(device_), mix_.data(), n);
     if (capture_.isOpen()) capture_.write(mix_.data(), n);
     if (tap_) tap_(mix_.data(), n);

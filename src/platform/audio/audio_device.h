@@ -8,6 +8,11 @@
 //    a windowed run on a machine without a sound card. What it mixes can be written to a WAV.
 // Without any OpenAL device at all, the device is silent: voices are never handed out.
 //
+// A streamed clip (AudioClip::streamed) plays through a short queue of blocks that the device
+// decodes ahead of the voice and refills in advance(): before every mixed block on a loopback
+// device, so it never runs dry and mixes exactly what the whole clip would; once a frame on the
+// sound card, with the queue long enough to ride over a slow frame.
+//
 // Positions are in world coordinates of the game (x right, y up, z forward); the device turns
 // them into OpenAL's right-handed frame. Main thread only.
 #include <cstdint>
@@ -16,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/audio_clip.h"
 #include "platform/audio/wav_writer.h"
 #include "platform/core/math.h"
 
@@ -77,7 +83,7 @@ class AudioDevice {
   void setListener(Vec3 position, Vec3 forward, Vec3 up, float gain);
 
   // ---- Time. Loopback: mixes (and captures) the samples owed for `seconds`, carrying the
-  // fraction of a sample to the next call. Output: nothing to do.
+  // fraction of a sample to the next call. Output: refills the streaming voices.
   void advance(double seconds);
   int64_t framesMixed() const { return framesMixed_; }
   // Loopback: sees every mixed block, interleaved stereo floats, right after it is mixed.
@@ -88,13 +94,33 @@ class AudioDevice {
   static void clipGone(uint32_t buffer, uint64_t deviceSerial);
 
  private:
+  // The blocks a streamed clip is queued in: more than eight times the pitch over one mixed
+  // block, and at pitch 1 three quarters of a second ahead on the sound card.
+  static constexpr int kStreamBlocks = 4;
+  static constexpr int kStreamBlockFrames = 8192;
+  struct Stream {
+    std::unique_ptr<ClipReader> reader;
+    uint32_t buffers[kStreamBlocks] = {};  // made on the voice's first stream, kept with it
+    int queuedFrames[kStreamBlocks] = {};  // frames in each queued block, oldest first
+    int head = 0;    // the oldest queued block
+    int queued = 0;
+    int64_t playedFrames = 0;  // frames of the blocks done and taken off the queue
+    bool ended = false;        // read to the end of a clip that does not loop
+    bool active = false;       // started and not stopped: a dry queue is refilled and resumed
+  };
   struct Voice {
     uint32_t source = 0;
     bool inUse = false;
     std::shared_ptr<const AudioClip> clip;
     VoiceParams sent;
+    Stream stream;
   };
   uint32_t bufferFor(const AudioClip& clip);
+  bool startStream(Voice& v);
+  bool queueBlock(Voice& v);
+  void pumpStream(Voice& v);
+  void pumpStreams();
+  void endStream(Voice& v);
   void send(Voice& v, const VoiceParams& p, bool force);
   void makeCurrent() const;
 
@@ -110,6 +136,8 @@ class AudioDevice {
   double owed_ = 0;
   int64_t framesMixed_ = 0;
   std::vector<float> mix_;
+  std::vector<int16_t> decoded_;  // one stream block, decoded
+  int streaming_ = 0;             // voices with an active stream
   std::function<void(const float*, int)> tap_;
   WavWriter capture_;
   std::string problem_;

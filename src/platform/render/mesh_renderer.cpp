@@ -5,10 +5,26 @@
 #include "platform/render/material.h"
 #include "platform/render/procedural.h"
 #include "platform/render/registry.h"
+#include "platform/render/render_system.h"
 
 namespace nm {
 
-void MeshFilter::awake() { mesh(); }
+// With a renderer the mesh is built as the object wakes (behind a loading scene's progress bar,
+// not in its first drawn frame). Without one it waits until something asks for it (a bounds
+// query), so a run that never draws builds few; settings that cannot make a mesh are reported as
+// the object wakes all the same.
+void MeshFilter::awake() {
+  if (model || built_ || generator.empty()) return;
+  if (RenderSystem::current()) {
+    mesh();
+    return;
+  }
+  if (std::string error = checkMeshParams(generator, {size, segments, variant, lanes, seed}); !error.empty()) {
+    built_ = true;
+    mesh_.reset();
+    logInfo("MeshFilter on \"" + gameObject().path() + "\": " + error);
+  }
+}
 
 std::shared_ptr<Mesh> MeshFilter::mesh() {
   if (model) return model.ptr;
@@ -16,7 +32,7 @@ std::shared_ptr<Mesh> MeshFilter::mesh() {
     built_ = true;
     MeshParams p{size, segments, variant, lanes, seed};
     std::string error;
-    mesh_ = generateMesh(generator, p, error);
+    mesh_ = sharedGeneratedMesh(generator, p, error);
     if (!mesh_) logInfo("MeshFilter on \"" + gameObject().path() + "\": " + error);
   }
   return mesh_;

@@ -29,8 +29,8 @@ class MeshFilter : public Component {
   int seed = 0;         // variation of scenery
 
   // ---- Run time
-  // The mesh drawn: the model, else the generated mesh (built on first use), else the run-time
-  // mesh given here.
+  // The mesh drawn: the model, else the generated mesh (built on first use and shared with every
+  // filter of the same settings: read it, do not edit it), else the run-time mesh given here.
   std::shared_ptr<Mesh> mesh();
   void setMesh(std::shared_ptr<Mesh> m);
   // Throws the generated mesh away so that changed settings take effect.

@@ -1,6 +1,8 @@
 #include "platform/render/procedural.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "platform/render/mesh.h"
 #include "platform/render/procedural_parts.h"
@@ -18,6 +20,12 @@ const Entry kGenerators[] = {
     {"car", makeCarBody},     {"road", makeRoad},         {"barrier", makeBarrier},   {"tree", makeTree},
     {"lampPost", makeLampPost}, {"building", makeBuilding},
 };
+// What tells two generated meshes apart: the generator and every parameter it reads.
+using MeshKey = std::tuple<std::string, float, float, float, int, int, int, int>;
+std::map<MeshKey, std::weak_ptr<Mesh>>& sharedMeshes() {
+  static std::map<MeshKey, std::weak_ptr<Mesh>> meshes;
+  return meshes;
+}
 }  // namespace
 
 const std::vector<std::string>& generatorNames() {
@@ -29,20 +37,28 @@ const std::vector<std::string>& generatorNames() {
   return names;
 }
 
+std::string checkMeshParams(const std::string& generator, const MeshParams& p) {
+  if (std::none_of(std::begin(kGenerators), std::end(kGenerators), [&](const Entry& e) { return generator == e.name; })) {
+    std::string known;
+    for (const auto& n : generatorNames()) known += (known.empty() ? "" : ", ") + n;
+    return "unknown mesh generator \"" + generator + "\" (known: " + known + ")";
+  }
+  if (!(p.size.x > 0 && p.size.y > 0 && p.size.z > 0)) return "the \"" + generator + "\" generator needs a positive size";
+  // Geometry grows with the size (posts, dashes, windows): a size past any real road segment or
+  // building would take minutes and gigabytes.
+  if (!(p.size.x <= kMaxGeneratedSize && p.size.y <= kMaxGeneratedSize && p.size.z <= kMaxGeneratedSize))
+    return "the \"" + generator + "\" generator takes sizes up to " + std::to_string(int(kMaxGeneratedSize)) +
+           " m on each axis";
+  return {};
+}
+
 std::shared_ptr<Mesh> generateMesh(const std::string& generator, const MeshParams& p, std::string& error) {
+  if (std::string why = checkMeshParams(generator, p); !why.empty()) {
+    error = std::move(why);
+    return nullptr;
+  }
   for (const auto& e : kGenerators) {
     if (generator != e.name) continue;
-    if (!(p.size.x > 0 && p.size.y > 0 && p.size.z > 0)) {
-      error = "the \"" + generator + "\" generator needs a positive size";
-      return nullptr;
-    }
-    // Geometry grows with the size (posts, dashes, windows): a size past any real road segment or
-    // building would take minutes and gigabytes.
-    if (!(p.size.x <= kMaxGeneratedSize && p.size.y <= kMaxGeneratedSize && p.size.z <= kMaxGeneratedSize)) {
-      error = "the \"" + generator + "\" generator takes sizes up to " + std::to_string(int(kMaxGeneratedSize)) +
-              " m on each axis";
-      return nullptr;
-    }
     MeshParams q = p;
     q.segments = std::clamp(q.segments, 3, 128);
     q.lanes = std::clamp(q.lanes, 1, 8);
@@ -50,10 +66,27 @@ std::shared_ptr<Mesh> generateMesh(const std::string& generator, const MeshParam
     m->name = generator;
     return m;
   }
-  std::string known;
-  for (const auto& n : generatorNames()) known += (known.empty() ? "" : ", ") + n;
-  error = "unknown mesh generator \"" + generator + "\" (known: " + known + ")";
   return nullptr;
+}
+
+std::shared_ptr<Mesh> sharedGeneratedMesh(const std::string& generator, const MeshParams& p, std::string& error) {
+  const MeshKey key{generator, p.size.x, p.size.y, p.size.z, p.segments, p.variant, p.lanes, p.seed};
+  auto& meshes = sharedMeshes();
+  if (auto it = meshes.find(key); it != meshes.end()) {
+    if (auto m = it->second.lock()) return m;
+    meshes.erase(it);
+  }
+  auto m = generateMesh(generator, p, error);
+  if (!m) return nullptr;
+  // Entries whose meshes have all gone are swept out every so many new ones, so the table stays
+  // about the size of what is alive.
+  static int builtSinceSweep = 0;
+  if (++builtSinceSweep >= 64) {
+    builtSinceSweep = 0;
+    std::erase_if(meshes, [](const auto& e) { return e.second.expired(); });
+  }
+  meshes[key] = m;
+  return m;
 }
 
 }  // namespace nm

@@ -40,6 +40,12 @@ inline constexpr float kMaxGeneratedSize = 2000;
 // Answers nullptr with `error` naming the generator when it is unknown or a size is not
 // positive or past kMaxGeneratedSize.
 std::shared_ptr<Mesh> generateMesh(const std::string& generator, const MeshParams& params, std::string& error);
+// What generateMesh would refuse these settings for, without building anything; empty when fine.
+std::string checkMeshParams(const std::string& generator, const MeshParams& params);
+// The same, shared: objects that ask for the same generator with the same parameters (every
+// wheel of a car model, every tree of a kind) get one mesh, built once and uploaded once, while
+// any of them holds it. The mesh is shared, so its holders only read it.
+std::shared_ptr<Mesh> sharedGeneratedMesh(const std::string& generator, const MeshParams& params, std::string& error);
 // The generator names, for messages and tools.
 const std::vector<std::string>& generatorNames();
 

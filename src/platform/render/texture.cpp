@@ -18,6 +18,26 @@ void formatOf(TextureFormat f, GLenum& internal, GLenum& type) {
     type = GL_UNSIGNED_BYTE;
   }
 }
+}  // namespace
+
+// The next mipmap level of a w x h RGBA8 picture: each texel the rounded mean of the (up to) 2 x 2
+// texels it covers; a side of odd length leaves its last row or column out, as GL sizes levels.
+void nextMipLevel(const std::vector<unsigned char>& src, int w, int h, std::vector<unsigned char>& out) {
+  const int dw = std::max(1, w / 2), dh = std::max(1, h / 2);
+  out.resize(static_cast<size_t>(dw) * dh * 4);
+  for (int y = 0; y < dh; ++y)
+    for (int x = 0; x < dw; ++x) {
+      const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+      const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+      for (int c = 0; c < 4; ++c) {
+        auto at = [&](int sx, int sy) { return src[(static_cast<size_t>(sy) * w + sx) * 4 + c]; };
+        const int sum = at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1);
+        out[(static_cast<size_t>(y) * dw + x) * 4 + c] = static_cast<unsigned char>((sum + 2) / 4);
+      }
+    }
+}
+
+namespace {
 GLuint makeDepth(int w, int h, int bits) {
   if (bits <= 0) return 0;
   GLuint rb = 0;
@@ -71,7 +91,21 @@ Texture2D::Texture2D(int w, int h, const unsigned char* rgba, bool mipmaps) {
   }
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                rgba ? flipped.data() : nullptr);
-  if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+  if (mipmaps && rgba) {
+    // The smaller pictures are averaged here rather than by the driver: the images are small, and
+    // a software renderer would first compile a shader for its own pass over them.
+    std::vector<unsigned char> smaller;
+    int w = width_, h = height_;
+    for (int level = 1; w > 1 || h > 1; ++level) {
+      nextMipLevel(flipped, w, h, smaller);
+      w = std::max(1, w / 2);
+      h = std::max(1, h / 2);
+      glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, smaller.data());
+      flipped.swap(smaller);
+    }
+  } else if (mipmaps) {
+    glGenerateMipmap(GL_TEXTURE_2D);
+  }
   setBilinear(true);
   setWrap(TextureWrap::Repeat);
 }

@@ -45,6 +45,9 @@ class Texture2D : public Texture {
   static std::shared_ptr<Texture2D> solid(Color c);
 };
 
+// The next mipmap level of a w x h RGBA8 picture (rows in any order) into `out`.
+void nextMipLevel(const std::vector<unsigned char>& src, int w, int h, std::vector<unsigned char>& out);
+
 // Loads a PNG (or any format stb_image reads). Answers nullptr with `error` naming the file.
 std::shared_ptr<Texture2D> loadTextureFile(const std::string& file, std::string& error);
 

@@ -3,6 +3,8 @@
 #include <imgui.h>
 
 #include <fstream>
+#include <future>
+#include <system_error>
 #include <iterator>
 #include <vector>
 
@@ -19,49 +21,78 @@ struct Fonts {
   ImFontAtlas atlas;
   std::vector<ImFont*> bakes;  // parallel to kSizes (or one fallback)
   std::vector<float> sizes;
+  bool missing = false;  // the font file could not be read: the built-in font stands in
 };
+
+// Bakes every size. Touches nothing but the atlas it makes (no ImGui context, no log), so that it
+// may run on a thread of its own while the window opens.
+Fonts* bake() {
+  auto* fs = new Fonts();
+  // Latin-1, plus the dashes, quotes, bullet, ellipsis and euro sign that texts tend to use.
+  static const ImWchar kLatin1[] = {0x0020, 0x00FF, 0x2013, 0x2014, 0x2018, 0x201E, 0x2022, 0x2022,
+                                    0x2026, 0x2026, 0x20AC, 0x20AC, 0};
+  ImFontAtlas& a = fs->atlas;
+  // Keep within the 2048 px texture that every ES 3.0 device supports.
+  a.TexDesiredWidth = 2048;
+  a.Flags |= ImFontAtlasFlags_NoMouseCursors;
+  // The file is read once and lent to every size; it goes once the glyphs are baked.
+  std::vector<char> ttf;
+  if (std::ifstream in(kFontFile, std::ios::binary); in) ttf.assign(std::istreambuf_iterator<char>(in), {});
+  if (!ttf.empty()) {
+    for (float s : kSizes) {
+      ImFontConfig c;
+      // Horizontal oversampling sharpens the small sizes; big glyphs have pixels enough.
+      c.OversampleH = s <= 30 ? 2 : 1;
+      c.OversampleV = 1;
+      c.PixelSnapH = false;
+      c.FontDataOwnedByAtlas = false;
+      ImFont* f = a.AddFontFromMemoryTTF(ttf.data(), static_cast<int>(ttf.size()), s, &c, kLatin1);
+      if (!f) break;
+      fs->bakes.push_back(f);
+      fs->sizes.push_back(s);
+    }
+  }
+  if (fs->bakes.empty()) {
+    fs->missing = true;
+    a.Clear();
+    fs->bakes.push_back(a.AddFontDefault());
+    fs->sizes.push_back(13);
+  }
+  a.Build();
+  a.ClearInputData();  // the glyphs are baked: the font's bytes are not needed again
+  return fs;
+}
+
+// The bake started ahead, if any; main thread.
+std::future<Fonts*>& bakeAhead() {
+  static std::future<Fonts*> f;
+  return f;
+}
+bool baked = false;
 
 Fonts& fonts() {
   static Fonts* f = [] {
-    auto* fs = new Fonts();
-    // Latin-1, plus the dashes, quotes, bullet, ellipsis and euro sign that texts tend to use.
-    static const ImWchar kLatin1[] = {0x0020, 0x00FF, 0x2013, 0x2014, 0x2018, 0x201E, 0x2022, 0x2022,
-                                      0x2026, 0x2026, 0x20AC, 0x20AC, 0};
-    ImFontAtlas& a = fs->atlas;
-    // Keep within the 2048 px texture that every ES 3.0 device supports.
-    a.TexDesiredWidth = 2048;
-    a.Flags |= ImFontAtlasFlags_NoMouseCursors;
-    // The file is read once and lent to every size; it goes once the glyphs are baked.
-    std::vector<char> ttf;
-    if (std::ifstream in(kFontFile, std::ios::binary); in) ttf.assign(std::istreambuf_iterator<char>(in), {});
-    if (!ttf.empty()) {
-      for (float s : kSizes) {
-        ImFontConfig c;
-        // Horizontal oversampling sharpens the small sizes; big glyphs have pixels enough.
-        c.OversampleH = s <= 30 ? 2 : 1;
-        c.OversampleV = 1;
-        c.PixelSnapH = false;
-        c.FontDataOwnedByAtlas = false;
-        ImFont* f = a.AddFontFromMemoryTTF(ttf.data(), static_cast<int>(ttf.size()), s, &c, kLatin1);
-        if (!f) break;
-        fs->bakes.push_back(f);
-        fs->sizes.push_back(s);
-      }
-    }
-    if (fs->bakes.empty()) {
-      logInfo(std::string("UI: font ") + kFontFile + " is missing; using the built-in ASCII font");
-      a.Clear();
-      fs->bakes.push_back(a.AddFontDefault());
-      fs->sizes.push_back(13);
-    }
-    a.Build();
-    a.ClearInputData();  // the glyphs are baked: the font's bytes are not needed again
+    Fonts* fs = bakeAhead().valid() ? bakeAhead().get() : bake();
+    baked = true;
+    if (fs->missing) logInfo(std::string("UI: font ") + kFontFile + " is missing; using the built-in ASCII font");
     return fs;
   }();
   return *f;
 }
 
 }  // namespace
+
+void bakeFontsAhead() {
+#ifndef __EMSCRIPTEN__  // the browser build has the page's one thread
+  // A context that exists counts the atlas's allocations: then the bake waits for first use.
+  if (baked || bakeAhead().valid() || ImGui::GetCurrentContext()) return;
+  try {
+    bakeAhead() = std::async(std::launch::async, bake);
+  } catch (const std::system_error&) {
+    // No thread to be had: the atlas is baked on first use, as without this call.
+  }
+#endif
+}
 
 ImFontAtlas* fontAtlas() { return &fonts().atlas; }
 

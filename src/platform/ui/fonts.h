@@ -9,9 +9,12 @@ struct ImFontAtlas;
 
 namespace nm::ui {
 
-// Builds the atlas on first use. When the font file is missing, logs it once and falls back to
-// the built-in ASCII font, so nothing fails.
+// Builds the atlas on first use (or takes the one baked ahead). When the font file is missing,
+// logs it once and falls back to the built-in ASCII font, so nothing fails.
 ImFontAtlas* fontAtlas();
+// Starts baking the atlas on a thread of its own, to be ready when the UI first wants it (the
+// window opens meanwhile). Call before any ImGui context exists; once per process is enough.
+void bakeFontsAhead();
 // The bake to draw `pixelSize` text with.
 ImFont* fontFor(float pixelSize);
 // The bake used by the developer overlay.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/audio/audio_clip.h"
 
@@ -19,9 +20,25 @@ std::shared_ptr<AudioClip> generated(const std::string& path, const char* extens
   return clip;
 }
 
+// Every sample of a clip, whether it is held decoded or streams from its file.
+std::vector<int16_t> samplesOf(const AudioClip& c) {
+  if (!c.streamed()) return c.samples();
+  std::vector<int16_t> all(static_cast<size_t>(c.frames()) * c.channels());
+  auto reader = c.openReader();
+  EXPECT_TRUE(reader);
+  int64_t got = 0;
+  while (reader && got < c.frames()) {
+    const int n = reader->read(all.data() + got * c.channels(), static_cast<int>(std::min<int64_t>(c.frames() - got, 4096)));
+    if (n == 0) break;
+    got += n;
+  }
+  EXPECT_EQ(got, c.frames()) << "the stream ends where its length says";
+  return all;
+}
+
 double peak(const AudioClip& c) {
   int m = 0;
-  for (int16_t s : c.samples()) m = std::max(m, std::abs(int(s)));
+  for (int16_t s : samplesOf(c)) m = std::max(m, std::abs(int(s)));
   return m / 32767.0;
 }
 
@@ -89,11 +106,14 @@ TEST(GeneratedContent, MusicTracksAreStereoAndBetweenOneAndTwoMinutes) {
     EXPECT_LE(clip->length(), 120.0);
     EXPECT_LT(peak(*clip), 0.95) << "clipped";
     EXPECT_GT(peak(*clip), 0.5);
+    // Long enough to stream from its file, which stays on disk until it plays.
+    EXPECT_TRUE(clip->streamed());
+    EXPECT_EQ(clip->memoryBytes(), 0u);
     // Truly stereo: the sides differ.
+    const std::vector<int16_t> samples = samplesOf(*clip);
     double diff = 0;
-    for (size_t i = 0; i + 1 < clip->samples().size(); i += 2)
-      diff += std::fabs(double(clip->samples()[i]) - clip->samples()[i + 1]);
-    EXPECT_GT(diff / (clip->samples().size() / 2) / 32767.0, 0.005);
+    for (size_t i = 0; i + 1 < samples.size(); i += 2) diff += std::fabs(double(samples[i]) - samples[i + 1]);
+    EXPECT_GT(diff / (samples.size() / 2) / 32767.0, 0.005);
   }
 }
 

@@ -6,7 +6,10 @@
 #include <map>
 #include <tuple>
 
+#include "platform/core/engine.h"
+#include "platform/core/object.h"
 #include "platform/render/mesh.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/procedural.h"
 #include "platform/render/procedural_parts.h"
 
@@ -224,6 +227,50 @@ TEST(Procedural, RuntimeMeshValidationNamesTheFault) {
   EXPECT_NEAR(m.normals[0].z, -1, 1e-5f);
 }
 
+
+// Filters of the same settings draw one mesh (built and uploaded once); any setting that shapes
+// the mesh gives its own; and a mesh goes once its last filter has, so the next one is fresh.
+TEST(Procedural, FiltersOfTheSameSettingsShareOneMesh) {
+  Engine engine;
+  auto filter = [&](const char* generator, Vec3 size, int seed = 0) -> MeshFilter& {
+    auto& f = engine.createObject("Mesh")->addComponent<MeshFilter>();
+    f.generator = generator;
+    f.size = size;
+    f.seed = seed;
+    return f;
+  };
+  MeshFilter& a = filter("wheel", {0.25f, 0.65f, 0.65f});
+  MeshFilter& b = filter("wheel", {0.25f, 0.65f, 0.65f});
+  ASSERT_TRUE(a.mesh());
+  EXPECT_EQ(a.mesh(), b.mesh());
+  struct Case {
+    const char* what;
+    MeshFilter& other;
+  } differ[] = {{"another size", filter("wheel", {0.25f, 0.7f, 0.7f})},
+                {"another generator", filter("cylinder", {0.25f, 0.65f, 0.65f})},
+                {"another seed", filter("wheel", {0.25f, 0.65f, 0.65f}, 3)}};
+  for (const Case& c : differ) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.other.mesh());
+    EXPECT_NE(c.other.mesh(), a.mesh());
+  }
+  // A filter that changes its settings leaves the mesh it shared to the others.
+  std::shared_ptr<Mesh> shared = a.mesh();
+  b.size = {0.3f, 0.8f, 0.8f};
+  b.regenerate();
+  EXPECT_NE(b.mesh(), shared);
+  EXPECT_EQ(a.mesh(), shared);
+  EXPECT_NEAR(b.mesh()->bounds().extents.y, 0.4f, 1e-3f);
+  EXPECT_NEAR(a.mesh()->bounds().extents.y, 0.325f, 1e-3f);
+
+  const float halfHeight = shared->bounds().extents.y;
+  std::weak_ptr<Mesh> gone = shared;
+  shared.reset();
+  a.regenerate();
+  EXPECT_TRUE(gone.expired()) << "a mesh no filter holds is freed";
+  ASSERT_TRUE(a.mesh());
+  EXPECT_EQ(a.mesh()->bounds().extents.y, halfHeight);
+}
 
 }  // namespace
 }  // namespace nm

@@ -8,6 +8,9 @@
 #include "platform/render/shader.h"
 #include "platform/render/texture.h"
 
+#include <utility>
+#include <vector>
+
 namespace nm::test {
 namespace {
 
@@ -47,6 +50,56 @@ TEST_F(TargetsTest, BlitThroughANumberedPassIntoHalfFloatAndBack) {
   EXPECT_NEAR(texturePixel(*back, 3, 3).r, 64, 2);
   // The source texture set for the blit does not stay on the material.
   EXPECT_EQ(passes_->getTexture("_MainTex"), nullptr);
+}
+
+// Each level is the rounded mean of the texels it covers; an odd side leaves its last texel out.
+TEST(MipLevels, EachTexelIsTheMeanOfTheTexelsItCovers) {
+  struct Case {
+    const char* what;
+    int w, h;
+    std::vector<unsigned char> red;  // the red channel, row by row (the others follow it)
+    int dw, dh;
+    std::vector<unsigned char> want;
+  } cases[] = {
+      {"2 x 2, rounded", 2, 2, {1, 2, 3, 4}, 1, 1, {3}},
+      {"4 x 2", 4, 2, {0, 4, 8, 8, 4, 0, 8, 8}, 2, 1, {2, 8}},
+      {"odd width", 3, 2, {10, 20, 200, 30, 40, 200}, 1, 1, {25}},
+      {"one column", 1, 4, {0, 10, 100, 200}, 1, 2, {5, 150}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> src;
+    for (unsigned char r : c.red) src.insert(src.end(), {r, r, static_cast<unsigned char>(255 - r), 255});
+    std::vector<unsigned char> out;
+    nextMipLevel(src, c.w, c.h, out);
+    ASSERT_EQ(out.size(), static_cast<size_t>(c.dw * c.dh * 4));
+    for (size_t i = 0; i < c.want.size(); ++i) {
+      EXPECT_EQ(out[i * 4], c.want[i]) << "texel " << i;
+      EXPECT_EQ(out[i * 4 + 1], c.want[i]);
+      EXPECT_EQ(out[i * 4 + 3], 255);
+    }
+  }
+}
+
+// A mipmapped image drawn far smaller than it is reads its smallest levels: a red and blue checker
+// of any size comes out purple (a texture missing a level would read black; level 0 alone, red
+// or blue).
+TEST_F(TargetsTest, MipmappedImagesShowTheirMeanWhenDrawnSmall) {
+  for (auto [w, h] : {std::pair{8, 8}, std::pair{6, 4}, std::pair{5, 3}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    std::vector<unsigned char> px;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool red = (x + y) % 2 == 0;
+        px.insert(px.end(), {static_cast<unsigned char>(red ? 255 : 0), 0, static_cast<unsigned char>(red ? 0 : 255), 255});
+      }
+    auto image = std::make_shared<Texture2D>(w, h, px.data(), true);
+    auto dot = RenderTexture::create(1, 1, 0);
+    passes_->setTexture("_MainTex", image);
+    Graphics::blit(nullptr, dot.get(), passes_.get(), 0);
+    EXPECT_TRUE(near(texturePixel(*dot, 0, 0), {128, 0, 128, 255}, 8))
+        << texturePixel(*dot, 0, 0).r << " " << texturePixel(*dot, 0, 0).b;
+  }
 }
 
 TEST_F(TargetsTest, BlitInPlaceGoesThroughATemporary) {

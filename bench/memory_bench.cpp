@@ -1,0 +1,97 @@
+// What the game binary holds: track "1" with its traffic, the autopilot driving, run as a player
+// runs it (its own process, release build), with /proc/<pid>/status read every 10 ms. VmRSS_MiB
+// is the highest reading in the second half of the run (steady state: loading is long over, and
+// the teardown at exit only lowers it), VmHWM_MiB the highest the process reached (loading
+// included). Headless runs a minute of game time; Render draws every frame at
+// 1280x720 (in a window under X when DISPLAY is set, e.g. Xvfb; offscreen otherwise) for half a
+// minute. The driver's share (llvmpipe's threads and tiles, its JIT code) is in the figures: run
+// with LP_NUM_THREADS set to compare like with like.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Reading {
+  long rssKiB = 0, hwmKiB = 0;
+};
+
+bool readStatus(pid_t pid, Reading& r) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  if (!in) return false;
+  Reading now;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) now.rssKiB = std::atol(line.c_str() + 6);
+    if (line.rfind("VmHWM:", 0) == 0) now.hwmKiB = std::atol(line.c_str() + 6);
+  }
+  if (now.rssKiB == 0) return false;  // gone, or a zombie
+  r = now;
+  return true;
+}
+
+void runGame(benchmark::State& state, std::vector<std::string> extra) {
+  const std::string store = "/tmp/nearmiss_memory_bench.db";
+  std::vector<std::string> args = {NEARMISS_GAME_BINARY, "--content", NEARMISS_CONTENT_DIR, "--scene", "1",
+                                   "--autopilot", "--seed", "1", "--store", store};
+  args.insert(args.end(), extra.begin(), extra.end());
+  Reading last;
+  long steadyKiB = 0;
+  for (auto _ : state) {
+    std::remove(store.c_str());
+    const pid_t pid = fork();
+    if (pid == 0) {
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      std::freopen("/dev/null", "w", stdout);
+      std::freopen("/dev/null", "w", stderr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::vector<std::pair<double, long>> rss;  // seconds since the start, KiB
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (readStatus(pid, last))
+        rss.emplace_back(std::chrono::duration<double>(Clock::now() - start).count(), last.rssKiB);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const double end = std::chrono::duration<double>(Clock::now() - start).count();
+    steadyKiB = 0;
+    for (const auto& [t, kib] : rss)
+      if (t >= end / 2) steadyKiB = std::max(steadyKiB, kib);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the game did not run to its end");
+      return;
+    }
+  }
+  state.counters["VmRSS_MiB"] = static_cast<double>(steadyKiB) / 1024;
+  state.counters["VmHWM_MiB"] = static_cast<double>(last.hwmKiB) / 1024;
+}
+
+void BM_TrackOneHeadless(benchmark::State& state) { runGame(state, {"--headless", "--frames", "3600"}); }
+BENCHMARK(BM_TrackOneHeadless)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_TrackOneRender(benchmark::State& state) {
+  if (std::getenv("DISPLAY"))
+    runGame(state, {"--frames", "1800"});
+  else
+    runGame(state, {"--headless", "--frames", "1800", "--screenshot", "/tmp/nearmiss_memory_bench.png"});
+  state.SetLabel(std::getenv("DISPLAY") ? "window" : "offscreen");
+}
+BENCHMARK(BM_TrackOneRender)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
