@@ -136,7 +136,13 @@ void AudioDevice::clipGone(uint32_t buffer, uint64_t deviceSerial) {
   for (AudioDevice* d : openDevices()) {
     if (d->serial_ != deviceSerial) continue;
     d->makeCurrent();
-    // A clip only goes away once no voice holds it, so its buffer is detached.
+    // A clip only goes away once no voice plays it, but a released voice may still hold its
+    // buffer.
+    for (Voice& v : d->voices_)
+      if (v.attached == buffer) {
+        alSourcei(v.source, AL_BUFFER, 0);
+        v.attached = 0;
+      }
     alDeleteBuffers(1, &buffer);
     std::erase(d->buffers_, buffer);
   }
@@ -159,14 +165,25 @@ uint32_t AudioDevice::bufferFor(const AudioClip& clip) {
   return b;
 }
 
-int AudioDevice::acquireVoice() {
+int AudioDevice::acquireVoice(const AudioClip* prefer) {
   if (!context_) return -1;
-  for (size_t i = 0; i < voices_.size(); ++i)
-    if (!voices_[i].inUse) {
-      voices_[i].inUse = true;
-      ++inUse_;
-      return static_cast<int>(i);
+  const uint32_t wanted = prefer && prefer->bufferDevice_ == serial_ ? prefer->buffer_ : 0;
+  int pick = -1;
+  for (size_t i = 0; i < voices_.size(); ++i) {
+    const Voice& v = voices_[i];
+    if (v.inUse) continue;
+    if (wanted && v.attached == wanted) {
+      pick = static_cast<int>(i);
+      break;
     }
+    // Otherwise the first free voice holding nothing, then the first free one.
+    if (pick < 0 || (v.attached == 0 && voices_[pick].attached != 0)) pick = static_cast<int>(i);
+  }
+  if (pick >= 0) {
+    voices_[pick].inUse = true;
+    ++inUse_;
+    return pick;
+  }
   if (static_cast<int>(voices_.size()) >= maxVoices_) return -1;
   makeCurrent();
   alGetError();
@@ -190,7 +207,12 @@ void AudioDevice::releaseVoice(int voice) {
   Voice& v = voices_[voice];
   makeCurrent();
   alSourceStop(v.source);
-  alSourcei(v.source, AL_BUFFER, 0);
+  // A whole clip's buffer stays on the stopped source for the next start of the same clip; a
+  // stream's queue goes.
+  if (v.stream.active || !v.attached) {
+    alSourcei(v.source, AL_BUFFER, 0);
+    v.attached = 0;
+  }
   endStream(v);
   v.clip.reset();
   v.inUse = false;
@@ -231,7 +253,13 @@ void AudioDevice::start(int voice, std::shared_ptr<const AudioClip> clip, const 
   Voice& v = voices_[voice];
   makeCurrent();
   alSourceStop(v.source);
-  alSourcei(v.source, AL_BUFFER, 0);
+  const uint32_t b = clip->streamed() ? 0 : bufferFor(*clip);
+  if (v.stream.active || v.attached != b || !b) {
+    alSourcei(v.source, AL_BUFFER, 0);
+    v.attached = 0;
+  } else {
+    alSourceRewind(v.source);  // the same clip again: it plays from its start
+  }
   endStream(v);
   if (clip->streamed()) {
     v.clip = std::move(clip);
@@ -243,8 +271,10 @@ void AudioDevice::start(int voice, std::shared_ptr<const AudioClip> clip, const 
       v.clip = nullptr;
     return;
   }
-  const ALuint b = bufferFor(*clip);
-  alSourcei(v.source, AL_BUFFER, static_cast<ALint>(b));
+  if (b && v.attached != b) {
+    alSourcei(v.source, AL_BUFFER, static_cast<ALint>(b));
+    v.attached = b;
+  }
   v.clip = b ? std::move(clip) : nullptr;
   send(v, params, false);
   alSourcei(v.source, AL_LOOPING, params.loop ? AL_TRUE : AL_FALSE);

@@ -63,8 +63,10 @@ class AudioDevice {
   const std::string& problem() const { return problem_; }
 
   // ---- Voices. A voice index stays the caller's until it is released.
-  // Answers -1 when every voice is busy (or the device is silent).
-  int acquireVoice();
+  // Answers -1 when every voice is busy (or the device is silent). A free voice that last played
+  // `prefer` is taken first: it still holds that clip's buffer, and re-attaching a buffer costs
+  // the library an allocation.
+  int acquireVoice(const AudioClip* prefer = nullptr);
   void releaseVoice(int voice);
   int voicesInUse() const { return inUse_; }
   int maxVoices() const { return maxVoices_; }
@@ -112,6 +114,7 @@ class AudioDevice {
     uint32_t source = 0;
     bool inUse = false;
     std::shared_ptr<const AudioClip> clip;
+    uint32_t attached = 0;  // the whole-clip buffer set on the source, kept after release
     VoiceParams sent;
     Stream stream;
   };

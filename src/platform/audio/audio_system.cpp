@@ -51,8 +51,13 @@ VoiceParams AudioSystem::paramsOf(const AudioSource& s) const {
   return p;
 }
 
+// Whether a busy-voices message is still due; asked first, so the message is only built once.
+bool AudioSystem::warnsNoVoice() const {
+  return !warnedNoVoice_ && device_.kind() != AudioDevice::Kind::Silent;
+}
+
 void AudioSystem::noVoice(const std::string& what) {
-  if (warnedNoVoice_ || device_.kind() == AudioDevice::Kind::Silent) return;
+  if (!warnsNoVoice()) return;
   warnedNoVoice_ = true;
   logInfo("audio: all " + std::to_string(device_.maxVoices()) + " voices are busy; " + what +
           " was not played (logged once)");
@@ -60,9 +65,9 @@ void AudioSystem::noVoice(const std::string& what) {
 
 void AudioSystem::startSource(AudioSource& s) {
   if (s.voice_ < 0) {
-    s.voice_ = device_.acquireVoice();
+    s.voice_ = device_.acquireVoice(s.clip.ptr.get());
     if (s.voice_ < 0) {
-      noVoice("\"" + s.clip.path + "\" on \"" + s.gameObject().path() + "\"");
+      if (warnsNoVoice()) noVoice("\"" + s.clip.path + "\" on \"" + s.gameObject().path() + "\"");
       return;
     }
     s.system_ = this;
@@ -82,9 +87,9 @@ void AudioSystem::releaseSource(AudioSource& s) {
 
 void AudioSystem::playClipAtPoint(std::shared_ptr<const AudioClip> clip, Vec3 position, float volume) {
   if (!clip) return;
-  const int v = device_.acquireVoice();
+  const int v = device_.acquireVoice(clip.get());
   if (v < 0) {
-    noVoice("the one-shot \"" + clip->name() + "\"");
+    if (warnsNoVoice()) noVoice("the one-shot \"" + clip->name() + "\"");
     return;
   }
   VoiceParams p;

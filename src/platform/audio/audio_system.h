@@ -78,6 +78,7 @@ class AudioSystem : public System {
   void releaseSource(AudioSource& s);
   VoiceParams paramsOf(const AudioSource& s) const;
   void updateListener();
+  bool warnsNoVoice() const;
   void noVoice(const std::string& what);
 
   AudioDevice device_;

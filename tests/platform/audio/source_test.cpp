@@ -146,6 +146,41 @@ TEST_F(AudioWorld, OneShotsPlayOnceAndGiveTheirVoiceBack) {
   EXPECT_GT(rms(0, 100, 4000) + rms(1, 100, 4000), 0.45);
 }
 
+// A freed voice keeps the buffer of the clip it last played, for the next start of that clip:
+// it must still play the clip it is given, from its start, and a clip that goes away while a
+// free voice holds it must leave that voice usable.
+TEST_F(AudioWorld, AVoiceKeepingItsLastClipPlaysWhatItIsGiven) {
+  AudioSettings one;
+  one.maxVoices = 1;
+  make(one);
+  camera();
+  struct Shot {
+    std::shared_ptr<AudioClip> clip;
+    double level;
+  };
+  // Both sides together carry about 1.19 times a centred clip's level.
+  auto heard = [&](size_t from, size_t to) { return (rms(0, from, to) + rms(1, from, to)) / 1.19; };
+  auto loud = flatClip(4410, 0.5), quiet = flatClip(4410, 0.1);
+  std::vector<Shot> shots = {{loud, 0.5}, {loud, 0.5}, {quiet, 0.1}, {loud, 0.5}};
+  for (const Shot& shot : shots) {
+    SCOPED_TRACE(shot.level);
+    const size_t from = mixed.size() / 2;
+    audio->playClipAtPoint(shot.clip, Vec3(0, 0, 1));
+    ASSERT_EQ(audio->activeVoices(), 1);
+    frames(5);  // 0.083 s of the clip's 0.1 s: a start from the middle would have ended
+    EXPECT_EQ(audio->activeVoices(), 1);
+    EXPECT_NEAR(heard(from + 100, from + 4000), shot.level, shot.level * 0.1);
+    frames(3);
+    EXPECT_EQ(audio->activeVoices(), 0);
+  }
+  shots.clear();  // the loud clip goes while the free voice still holds its buffer
+  loud.reset();
+  const size_t from = mixed.size() / 2;
+  audio->playClipAtPoint(flatClip(4410, 0.3), Vec3(0, 0, 1));
+  frames(4);
+  EXPECT_NEAR(heard(from + 100, from + 2000), 0.3, 0.03);
+}
+
 TEST_F(AudioWorld, RunningOutOfVoicesIsLoggedOnce) {
   AudioSettings few;
   few.maxVoices = 2;
