@@ -33,18 +33,28 @@ uniform vec4 nm_ShadowParams;
 uniform float nm_ReceiveShadows;
 uniform float nm_Time;
 
-// 1 where the sun reaches the point, down to 1 - strength in full shadow (3 x 3 filtered).
+// 1 where the sun reaches the point, down to 1 - strength in full shadow. Each read compares
+// and filters 2 x 2 texels; nm_ShadowParams.w picks the filter: 1, four reads half a texel
+// either side of the point (a 3 x 3 texel tent); 2, nine reads a texel apart (4 x 4, softer).
 float nmShadow(vec3 worldPos, vec3 n) {
   if (nm_ShadowParams.w < 0.5 || nm_ReceiveShadows < 0.5) return 1.0;
   vec4 s = nm_ShadowMatrix * vec4(worldPos + n * 0.04, 1.0);
   vec3 p = s.xyz / s.w;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float t = nm_ShadowParams.z;
-  float sum = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x)
-      sum += texture(nm_ShadowMap, vec3(p.xy + vec2(float(x), float(y)) * t, p.z - nm_ShadowParams.y));
-  return mix(1.0 - nm_ShadowParams.x, 1.0, sum / 9.0);
+  float z = p.z - nm_ShadowParams.y;
+  float lit;
+  if (nm_ShadowParams.w < 1.5) {
+    float h = 0.5 * t;
+    lit = 0.25 * (texture(nm_ShadowMap, vec3(p.x - h, p.y - h, z)) + texture(nm_ShadowMap, vec3(p.x + h, p.y - h, z)) +
+                  texture(nm_ShadowMap, vec3(p.x - h, p.y + h, z)) + texture(nm_ShadowMap, vec3(p.x + h, p.y + h, z)));
+  } else {
+    float sum = 0.0;
+    for (int y = -1; y <= 1; ++y)
+      for (int x = -1; x <= 1; ++x) sum += texture(nm_ShadowMap, vec3(p.xy + vec2(float(x), float(y)) * t, z));
+    lit = sum / 9.0;
+  }
+  return mix(1.0 - nm_ShadowParams.x, 1.0, lit);
 }
 
 vec3 nmAmbient(vec3 n) { return mix(nm_AmbientGround, nm_AmbientSky, clamp(n.y * 0.5 + 0.5, 0.0, 1.0)); }

@@ -17,7 +17,8 @@ struct DrawItem {
   uint32_t firstIndex;
   uint32_t indexCount;
   int queue;
-  float distance;  // from the camera, metres
+  float distance;  // from the camera to the bounds' centre, metres
+  float nearest;   // from the camera to the bounds' sphere (0 inside it), metres
 };
 
 }  // namespace nm

@@ -135,7 +135,8 @@ void RenderSystem::drawScene(Camera& camera, bool mirrored) {
     if (!mesh || mesh->indices.empty()) continue;
     const Bounds b = r->worldBounds();
     const float dist = glm::length(b.center - eye);
-    if (dist - glm::length(b.extents) > reach) continue;
+    const float nearest = std::max(0.0f, dist - glm::length(b.extents));
+    if (nearest > reach) continue;
     if (!frustum.visible(b)) continue;
     for (size_t i = 0; i < mesh->subMeshCount(); ++i) {
       const SubMesh sm = mesh->subMesh(i);
@@ -147,15 +148,19 @@ void RenderSystem::drawScene(Camera& camera, bool mirrored) {
         m = fb.get();
         if (!m->shader()) continue;
       }
-      items_.push_back({r, mesh, m, m->shader().get(), sm.firstIndex, sm.indexCount, m->renderQueue(), dist});
+      items_.push_back({r, mesh, m, m->shader().get(), sm.firstIndex, sm.indexCount, m->renderQueue(), dist,
+                        nearest});
     }
   }
+  // Opaque geometry goes nearest first: the rasteriser tests depth before it shades, so what lies
+  // behind something already drawn costs next to nothing, and fragments, not state changes, are
+  // what a frame pays for. Transparent geometry goes farthest first, as blending needs.
   std::sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
     if (a.queue != b.queue) return a.queue < b.queue;
     if (a.queue >= 2500) return a.distance > b.distance;
+    if (a.nearest != b.nearest) return a.nearest < b.nearest;
     if (a.shader != b.shader) return a.shader < b.shader;
-    if (a.material != b.material) return a.material < b.material;
-    return a.distance < b.distance;
+    return a.material < b.material;
   });
 
   unsigned lastProgram = 0;
