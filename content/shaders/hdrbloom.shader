@@ -152,9 +152,10 @@ void main() {
 @vertex
 @include fullscreen.glsl
 @fragment
+// The Gaussian fills 13 of the 16 slots; the rest weigh nothing.
 void main() {
   vec4 sum = vec4(0.0);
-  for (int i = 0; i < 16; ++i) sum += avSampleWeights[i] * texture(_MainTex, v_uv + sampleOffset(i));
+  for (int i = 0; i < 13; ++i) sum += avSampleWeights[i] * texture(_MainTex, v_uv + sampleOffset(i));
   o_color = sum;
 }
 @pass 8

@@ -44,29 +44,24 @@ uniform float nm_Time;
 
 // 1 where the sun reaches the point at p in the shadow map (nmShadowCoord), down to 1 - strength
 // in full shadow. Each read compares and filters 2 x 2 texels; nm_ShadowParams.w picks the
-// filter: 1, four reads half a texel either side (a 3 x 3 texel tent); 2, nine reads a texel
-// apart (4 x 4, softer).
+// filter: 1, 2 x 2 reads half a texel either side (a 3 x 3 texel tent); 2, 3 x 3 reads a texel
+// apart (4 x 4 texels, softer). The reads are a loop whose count is 0 where no shadow falls: the
+// software rasteriser runs both sides of an if, but leaves a loop as soon as no pixel is in it.
 float nmShadowAt(vec3 p) {
-  if (nm_ShadowParams.w < 0.5 || nm_ReceiveShadows < 0.5) return 1.0;
-  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  bool inside = p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0;
+  int n = int(nm_ShadowParams.w + 0.5);
+  n = (inside && nm_ReceiveShadows > 0.5 && n > 0) ? n + 1 : 0;
   float t = nm_ShadowParams.z;
+  float first = -0.5 * float(n - 1);
   float z = p.z - nm_ShadowParams.y;
-  float lit;
-  if (nm_ShadowParams.w < 1.5) {
-    float h = 0.5 * t;
-    lit = 0.25 * (texture(nm_ShadowMap, vec3(p.x - h, p.y - h, z)) + texture(nm_ShadowMap, vec3(p.x + h, p.y - h, z)) +
-                  texture(nm_ShadowMap, vec3(p.x - h, p.y + h, z)) + texture(nm_ShadowMap, vec3(p.x + h, p.y + h, z)));
-  } else {
-    float sum = 0.0;
-    for (int y = -1; y <= 1; ++y)
-      for (int x = -1; x <= 1; ++x) sum += texture(nm_ShadowMap, vec3(p.xy + vec2(float(x), float(y)) * t, z));
-    lit = sum / 9.0;
-  }
-  return mix(1.0 - nm_ShadowParams.x, 1.0, lit);
+  float sum = 0.0;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x)
+      sum += texture(nm_ShadowMap, vec3(p.xy + (vec2(float(x), float(y)) + first) * t, z));
+  return n > 0 ? mix(1.0 - nm_ShadowParams.x, 1.0, sum / float(n * n)) : 1.0;
 }
 
 float nmShadow(vec3 worldPos, vec3 n) {
-  if (nm_ShadowParams.w < 0.5 || nm_ReceiveShadows < 0.5) return 1.0;
   vec4 s = nm_ShadowMatrix * vec4(worldPos + n * 0.04, 1.0);
   return nmShadowAt(s.xyz / s.w);
 }
