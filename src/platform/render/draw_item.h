@@ -19,6 +19,7 @@ struct DrawItem {
   int queue;
   float distance;  // from the camera to the bounds' centre, metres
   float nearest;   // from the camera to the bounds' sphere (0 inside it), metres
+  float group;     // the least `nearest` of the view's items with this material
 };
 
 }  // namespace nm
