@@ -9,6 +9,7 @@
 @common
 VARYING vec3 v_world;
 VARYING vec3 v_normal;
+VARYING vec3 v_shadow;
 VARYING vec4 v_color;
 @pass 0
 @vertex
@@ -17,6 +18,7 @@ void main() {
   vec4 w = nm_Model * vec4(a_position, 1.0);
   v_world = w.xyz;
   v_normal = nm_NormalMatrix * a_normal;
+  v_shadow = nmShadowCoord(w.xyz, v_normal);
   v_color = a_color;
   gl_Position = nm_ViewProj * w;
 }
@@ -33,10 +35,11 @@ void main() {
   vec3 v = normalize(nm_CameraPos - v_world);
   float facing = clamp(dot(n, v), 0.0, 1.0);
   vec3 base = mix(_BackColor.rgb, _Color.rgb, pow(facing, 0.7)) * v_color.rgb;
-  vec3 c = nmLit(base, n, v_world, _Glossiness, 0.6);
+  float sh = nmShadowAt(v_shadow);
+  vec3 c = nmLitShadowed(base, n, v_world, _Glossiness, 0.6, sh);
   float fresnel = 0.04 + 0.96 * pow(1.0 - facing, 5.0);
   vec3 r = reflect(-v, n);
   vec3 env = texture(_Cube, r).rgb;
-  c += env * _Reflection * (0.25 + 0.75 * fresnel) * mix(0.5, 1.0, nmShadow(v_world, n));
+  c += env * _Reflection * (0.25 + 0.75 * fresnel) * mix(0.5, 1.0, sh);
   o_color = vec4(nmFog(c, v_world), 1.0);
 }

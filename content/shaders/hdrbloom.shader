@@ -25,14 +25,19 @@
 @property _BloomSourceTex texture black
 @common
 VARYING vec2 v_uv;
+uniform sampler2D _SecondTex;
+uniform float _MiddleGray;
+uniform float _Offset;
+float adaptedLuminance() { return max(texture(_SecondTex, vec2(0.5)).r, 0.0); }
+// Adaptation follows the scene, within limits: a night scene is not lifted to noon, nor a sunny
+// one pressed down to grey. The same for every pixel of a pass, so the passes that use it read
+// it once per corner in the vertex stage and hand it on unchanged (flat).
+float exposure() { return clamp(0.18 * _MiddleGray / (adaptedLuminance() + _Offset), 0.5, 1.5); }
 #ifdef FRAGMENT
 uniform sampler2D _MainTex;
-uniform sampler2D _SecondTex;
 uniform vec4 avSampleOffsets[8];
 uniform vec4 avSampleWeights[16];
-uniform float _MiddleGray;
 uniform float _GammaValue;
-uniform float _Offset;
 out vec4 o_color;
 const vec3 kLuminance = vec3(0.2126, 0.7152, 0.0722);
 // Half floats top out at 65504; anything past that (or not a number) would spoil the averages.
@@ -43,10 +48,12 @@ vec2 sampleOffset(int i) {
 }
 vec3 toLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(_GammaValue)); }
 vec3 toGamma(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / _GammaValue)); }
-float adaptedLuminance() { return max(texture(_SecondTex, vec2(0.5)).r, 0.0); }
-// Adaptation follows the scene, within limits: a night scene is not lifted to noon, nor a sunny
-// one pressed down to grey.
-float exposure() { return clamp(0.18 * _MiddleGray / (adaptedLuminance() + _Offset), 0.5, 1.5); }
+// The texel of the source under this pixel, for passes that write a picture of the source's own
+// size: a filtered read at a texel's centre gives that texel, at several times the cost.
+vec4 sameSizeTexel(sampler2D t) {
+  ivec2 size = textureSize(t, 0);
+  return texelFetch(t, clamp(ivec2(v_uv * vec2(size)), ivec2(0), size - 1), 0);
+}
 // Below the shoulder light passes as it is; above it, it rolls off toward white. Applied to the
 // luminance, so colours keep their hue and saturation.
 const float kShoulder = 0.6;
@@ -57,6 +64,7 @@ vec3 toneMap(vec3 c) {
   return c * (t / l);
 }
 #endif
+flat VARYING float v_exposure;
 @pass 1
 @vertex
 @include fullscreen.glsl
@@ -106,23 +114,37 @@ void main() {
 }
 @pass 5
 @vertex
-@include fullscreen.glsl
+layout(location = 0) in vec3 a_position;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 nm_MVP;
+void main() {
+  v_uv = a_uv;
+  v_exposure = exposure();
+  gl_Position = nm_MVP * vec4(a_position, 1.0);
+}
 @fragment
 uniform sampler2D _BloomTex;
 uniform float _BloomScale;
 void main() {
-  vec3 mapped = toneMap(toLinear(texture(_MainTex, v_uv).rgb) * exposure());
+  vec3 mapped = toneMap(toLinear(sameSizeTexel(_MainTex).rgb) * v_exposure);
   vec3 bloom = texture(_BloomTex, v_uv).rgb * _BloomScale;
   o_color = vec4(toGamma(mapped + bloom), 1.0);
 }
 @pass 6
 @vertex
-@include fullscreen.glsl
+layout(location = 0) in vec3 a_position;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 nm_MVP;
+void main() {
+  v_uv = a_uv;
+  v_exposure = exposure();
+  gl_Position = nm_MVP * vec4(a_position, 1.0);
+}
 @fragment
 uniform float _BrightPassThreshold;
 uniform float _BrightPassOffset;
 void main() {
-  vec3 c = toLinear(texture(_MainTex, v_uv).rgb) * exposure();
+  vec3 c = toLinear(texture(_MainTex, v_uv).rgb) * v_exposure;
   vec3 bright = max(c - vec3(_BrightPassThreshold), vec3(0.0));
   o_color = vec4(bright / (vec3(_BrightPassOffset) + bright), 1.0);
 }
@@ -130,9 +152,10 @@ void main() {
 @vertex
 @include fullscreen.glsl
 @fragment
+// The Gaussian fills 13 of the 16 slots; the rest weigh nothing.
 void main() {
   vec4 sum = vec4(0.0);
-  for (int i = 0; i < 16; ++i) sum += avSampleWeights[i] * texture(_MainTex, v_uv + sampleOffset(i));
+  for (int i = 0; i < 13; ++i) sum += avSampleWeights[i] * texture(_MainTex, v_uv + sampleOffset(i));
   o_color = sum;
 }
 @pass 8
@@ -180,7 +203,7 @@ void main() {
 @include fullscreen.glsl
 @fragment
 void main() {
-  vec4 c = texture(_MainTex, v_uv);
+  vec4 c = sameSizeTexel(_MainTex);
   // NaN fails every comparison: it becomes 0, infinities become the largest value kept.
   bvec4 ok = greaterThanEqual(c, vec4(0.0));
   c = mix(vec4(0.0), min(c, vec4(kMaxValue)), vec4(ok));

@@ -7,6 +7,7 @@
 @common
 VARYING vec3 v_world;
 VARYING vec3 v_normal;
+VARYING vec3 v_shadow;
 VARYING vec2 v_uv;
 VARYING vec4 v_color;
 @pass 0
@@ -16,6 +17,7 @@ void main() {
   vec4 w = nm_Model * vec4(a_position, 1.0);
   v_world = w.xyz;
   v_normal = nm_NormalMatrix * a_normal;
+  v_shadow = nmShadowCoord(w.xyz, v_normal);
   v_uv = a_uv;
   v_color = a_color;
   gl_Position = nm_ViewProj * w;
@@ -30,6 +32,6 @@ out vec4 o_color;
 void main() {
   vec4 albedo = _Color * texture(_MainTex, v_uv) * v_color;
   vec3 n = normalize(v_normal);
-  vec3 c = nmLit(albedo.rgb, n, v_world, _Glossiness, _Specular);
+  vec3 c = nmLitShadowed(albedo.rgb, n, v_world, _Glossiness, _Specular, nmShadowAt(v_shadow));
   o_color = vec4(nmFog(c, v_world), albedo.a);
 }

@@ -17,6 +17,15 @@ uniform mat3 nm_NormalMatrix;
 uniform mat4 nm_ViewProj;
 uniform vec3 nm_CameraPos;
 uniform float nm_Time;
+uniform mat4 nm_ShadowMatrix;
+
+// Where a point lies in the sun's shadow map, nudged off its surface along the normal. The
+// sun's projection is parallel, so this is affine in the point: worked out per vertex and
+// interpolated it is what the fragment would have worked out.
+vec3 nmShadowCoord(vec3 worldPos, vec3 n) {
+  vec4 s = nm_ShadowMatrix * vec4(worldPos + normalize(n) * 0.04, 1.0);
+  return s.xyz / s.w;
+}
 )";
 
 const char* kLighting = R"(
@@ -33,31 +42,44 @@ uniform vec4 nm_ShadowParams;
 uniform float nm_ReceiveShadows;
 uniform float nm_Time;
 
-// 1 where the sun reaches the point, down to 1 - strength in full shadow (3 x 3 filtered).
-float nmShadow(vec3 worldPos, vec3 n) {
-  if (nm_ShadowParams.w < 0.5 || nm_ReceiveShadows < 0.5) return 1.0;
-  vec4 s = nm_ShadowMatrix * vec4(worldPos + n * 0.04, 1.0);
-  vec3 p = s.xyz / s.w;
-  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+// 1 where the sun reaches the point at p in the shadow map (nmShadowCoord), down to 1 - strength
+// in full shadow. Each read compares and filters 2 x 2 texels; nm_ShadowParams.w picks the
+// filter: 1, 2 x 2 reads half a texel either side (a 3 x 3 texel tent); 2, 3 x 3 reads a texel
+// apart (4 x 4 texels, softer). The reads are a loop whose count is 0 where no shadow falls: the
+// software rasteriser runs both sides of an if, but leaves a loop as soon as no pixel is in it.
+float nmShadowAt(vec3 p) {
+  bool inside = p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0;
+  int n = int(nm_ShadowParams.w + 0.5);
+  n = (inside && nm_ReceiveShadows > 0.5 && n > 0) ? n + 1 : 0;
   float t = nm_ShadowParams.z;
+  float first = -0.5 * float(n - 1);
+  float z = p.z - nm_ShadowParams.y;
   float sum = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x)
-      sum += texture(nm_ShadowMap, vec3(p.xy + vec2(float(x), float(y)) * t, p.z - nm_ShadowParams.y));
-  return mix(1.0 - nm_ShadowParams.x, 1.0, sum / 9.0);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x)
+      sum += texture(nm_ShadowMap, vec3(p.xy + (vec2(float(x), float(y)) + first) * t, z));
+  return n > 0 ? mix(1.0 - nm_ShadowParams.x, 1.0, sum / float(n * n)) : 1.0;
+}
+
+float nmShadow(vec3 worldPos, vec3 n) {
+  vec4 s = nm_ShadowMatrix * vec4(worldPos + n * 0.04, 1.0);
+  return nmShadowAt(s.xyz / s.w);
 }
 
 vec3 nmAmbient(vec3 n) { return mix(nm_AmbientGround, nm_AmbientSky, clamp(n.y * 0.5 + 0.5, 0.0, 1.0)); }
 
-// Sun (diffuse and a Blinn-Phong highlight) with shadow, plus sky-coloured ambient light.
-vec3 nmLit(vec3 albedo, vec3 n, vec3 worldPos, float gloss, float specular) {
+// Sun (diffuse and a Blinn-Phong highlight) with shadow sh, plus sky-coloured ambient light.
+vec3 nmLitShadowed(vec3 albedo, vec3 n, vec3 worldPos, float gloss, float specular, float sh) {
   vec3 v = normalize(nm_CameraPos - worldPos);
   float ndl = max(dot(n, nm_SunDir), 0.0);
-  float sh = nmShadow(worldPos, n);
   vec3 h = normalize(nm_SunDir + v);
   float power = exp2(gloss * 10.0 + 1.0);
   float spec = pow(max(dot(n, h), 0.0), power) * specular * (power + 8.0) / 25.0;
   return albedo * (nmAmbient(n) + nm_SunColor * ndl * sh) + nm_SunColor * spec * sh * step(0.0, ndl);
+}
+
+vec3 nmLit(vec3 albedo, vec3 n, vec3 worldPos, float gloss, float specular) {
+  return nmLitShadowed(albedo, n, worldPos, gloss, specular, nmShadow(worldPos, n));
 }
 
 float nmFogFactor(vec3 worldPos) {

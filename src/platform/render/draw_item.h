@@ -17,7 +17,9 @@ struct DrawItem {
   uint32_t firstIndex;
   uint32_t indexCount;
   int queue;
-  float distance;  // from the camera, metres
+  float distance;  // from the camera to the bounds' centre, metres
+  float nearest;   // from the camera to the bounds' sphere (0 inside it), metres
+  float group;     // the least `nearest` of the view's items with this material
 };
 
 }  // namespace nm

@@ -19,7 +19,7 @@ struct ViewUniforms {
   Vec4 fogColor{0.7f, 0.78f, 0.86f, 1};
   Vec4 fogParams{1e6f, 2e6f, 0, 0};  // start, end, 1 / (end - start), on
   Mat4 shadowMatrix{1};
-  Vec4 shadowParams{0, 0, 0, 0};     // strength, bias, texel size, on
+  Vec4 shadowParams{0, 0, 0, 0};     // strength, bias, texel size, filter (0 off, 1 four reads, 2 nine)
   unsigned shadowTexture = 0;
   Vec4 screen{1, 1, 1, 1};           // target width, height, 1/width, 1/height
   Vec3 skyTop{0.2f, 0.4f, 0.8f}, skyHorizon{0.7f, 0.8f, 0.9f}, skyGround{0.35f};

@@ -146,12 +146,15 @@ void drawBlit(RenderTexture* source, RenderTexture* destination, Material* mater
   rs->bindTarget(t, vp);
   glDisable(GL_SCISSOR_TEST);
 
+  // Names made once: "_MainTex_TexelSize" is past the short-string buffer, and a pass runs many
+  // times a frame.
+  static const std::string kMainTex = "_MainTex", kTexelSize = "_MainTex_TexelSize";
   MaterialValue previous;
-  const MaterialValue* had = m->find("_MainTex");
+  const MaterialValue* had = m->find(kMainTex);
   if (had) previous = *had;
   if (source) {
-    m->setTexture("_MainTex", borrowed(source));
-    m->setVector("_MainTex_TexelSize", Vec4(1.0f / source->width(), 1.0f / source->height(), source->width(),
+    m->setTexture(kMainTex, borrowed(source));
+    m->setVector(kTexelSize, Vec4(1.0f / source->width(), 1.0f / source->height(), source->width(),
                                             source->height()));
   }
   static const std::vector<float> quad = {0, 0, 0, 0, 0, -1, 0, 0, 1, 1, 1, 1, 0, 1, 0, 0, 0, -1, 0, 1, 1, 1, 1, 1,
@@ -165,9 +168,9 @@ void drawBlit(RenderTexture* source, RenderTexture* destination, Material* mater
   v.screen = savedScreen;
   if (source) {
     if (had)
-      m->setTexture("_MainTex", previous.texture);
+      m->setTexture(kMainTex, previous.texture);
     else
-      m->setTexture("_MainTex", nullptr);
+      m->setTexture(kMainTex, nullptr);
   }
   if (tmp) rs->releaseTemporary(tmp);
   rs->bindTarget(saved, rs->activeViewport());

@@ -9,6 +9,7 @@ struct RenderQuality {
   bool shadows = true;
   int shadowMapSize = 2048;     // texels per side
   float shadowDistance = 120;   // metres from the main camera that the shadow map covers
+  bool softShadows = true;      // a wider shadow filter (nine reads a pixel instead of four)
   bool postEffects = true;      // image effects run
   float resolutionScale = 1;    // of the 3D picture drawn to the screen (UI stays sharp)
   float drawDistance = 1000;    // metres; farther renderers are not drawn

@@ -36,6 +36,7 @@ std::vector<RenderQuality> defaultQualityTable() {
   fast.shadowMapSize = 1024;
   RenderQuality good;
   good.shadowMapSize = 1024;
+  good.softShadows = false;
   good.shadowDistance = 90;
   good.drawDistance = 600;
   RenderQuality beautiful;
@@ -236,7 +237,7 @@ void RenderSystem::renderShadows() {
   view_.shadowMatrix = shadow_->matrix();
   view_.shadowTexture = shadow_->texture();
   view_.shadowParams = Vec4(std::clamp(sun->shadowStrength, 0.0f, 1.0f), sun->shadowBias,
-                            1.0f / static_cast<float>(shadow_->size()), 1);
+                            1.0f / static_cast<float>(shadow_->size()), quality_.softShadows ? 2.0f : 1.0f);
   gpu_.invalidate();
 }
 

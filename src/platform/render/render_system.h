@@ -5,6 +5,7 @@
 // frame. Main thread; needs its GL context current.
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -117,6 +118,7 @@ class RenderSystem : public System {
   uint64_t frame_ = 0;
   std::vector<Camera*> cameraOrder_;
   std::vector<DrawItem> items_;
+  std::vector<std::pair<const Material*, float>> groupNearest_;  // drawScene's, kept for its capacity
   std::vector<float> particleVerts_;
   std::vector<uint32_t> particleIndices_;
   std::shared_ptr<Mesh> quad_;

@@ -135,7 +135,8 @@ void RenderSystem::drawScene(Camera& camera, bool mirrored) {
     if (!mesh || mesh->indices.empty()) continue;
     const Bounds b = r->worldBounds();
     const float dist = glm::length(b.center - eye);
-    if (dist - glm::length(b.extents) > reach) continue;
+    const float nearest = std::max(0.0f, dist - glm::length(b.extents));
+    if (nearest > reach) continue;
     if (!frustum.visible(b)) continue;
     for (size_t i = 0; i < mesh->subMeshCount(); ++i) {
       const SubMesh sm = mesh->subMesh(i);
@@ -147,15 +148,34 @@ void RenderSystem::drawScene(Camera& camera, bool mirrored) {
         m = fb.get();
         if (!m->shader()) continue;
       }
-      items_.push_back({r, mesh, m, m->shader().get(), sm.firstIndex, sm.indexCount, m->renderQueue(), dist});
+      items_.push_back({r, mesh, m, m->shader().get(), sm.firstIndex, sm.indexCount, m->renderQueue(), dist,
+                        nearest, nearest});
     }
   }
+  // Each material's nearest item, for every item of it: a few materials, many items.
+  groupNearest_.clear();
+  for (const DrawItem& it : items_) {
+    auto g = std::find_if(groupNearest_.begin(), groupNearest_.end(),
+                          [&](const auto& e) { return e.first == it.material; });
+    if (g == groupNearest_.end())
+      groupNearest_.emplace_back(it.material, it.nearest);
+    else
+      g->second = std::min(g->second, it.nearest);
+  }
+  for (DrawItem& it : items_)
+    for (const auto& [material, nearest] : groupNearest_)
+      if (material == it.material) it.group = nearest;
+  // Opaque geometry goes nearest first, a material at a time: the rasteriser tests depth before
+  // it shades, so what lies behind something already drawn costs next to nothing, while keeping
+  // a material's draws together spares the driver a fresh copy of its values for every draw.
+  // Materials go in the order of their nearest item, their items nearest first. Transparent
+  // geometry goes farthest first, as blending needs.
   std::sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
     if (a.queue != b.queue) return a.queue < b.queue;
     if (a.queue >= 2500) return a.distance > b.distance;
-    if (a.shader != b.shader) return a.shader < b.shader;
+    if (a.group != b.group) return a.group < b.group;
     if (a.material != b.material) return a.material < b.material;
-    return a.distance < b.distance;
+    return a.nearest < b.nearest;
   });
 
   unsigned lastProgram = 0;

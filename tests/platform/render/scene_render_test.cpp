@@ -187,7 +187,8 @@ TEST_F(RenderTest, SunCastsShadowOnTheGroundWhenQualityAllows) {
   std::string e;
   auto standard = Resources::load<Material>("materials/white", e);
   ASSERT_TRUE(standard) << e;
-  ground->addComponent<MeshRenderer>().setMaterial(standard);
+  auto& groundRenderer = ground->addComponent<MeshRenderer>();
+  groundRenderer.setMaterial(standard);
   GameObject* blocker = engine_->createObject("Blocker");
   blocker->setPosition({0, 1.5f, 0});
   blocker->addComponent<MeshFilter>().generator = "box";
@@ -199,16 +200,19 @@ TEST_F(RenderTest, SunCastsShadowOnTheGroundWhenQualityAllows) {
   // A point of the ground under the box, seen past its edge.
   const Vec3 under = cam.worldToScreenPoint({0.0f, 0, 0.45f});
   const Vec3 open = cam.worldToScreenPoint({3.0f, 0, 0.45f});
-  RenderQuality shadows, none;
+  RenderQuality soft, tent, none;
   none.shadows = false;
-  render_->setQualityTable({none, shadows});
+  tent.softShadows = false;
+  render_->setQualityTable({none, tent, soft});
   struct Case {
     int level;
+    bool receives;
     bool darker;
-  } cases[] = {{1, true}, {0, false}};
+  } cases[] = {{2, true, true}, {1, true, true}, {0, true, false}, {2, false, false}, {1, false, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE("quality " + std::to_string(c.level));
+    SCOPED_TRACE("quality " + std::to_string(c.level) + (c.receives ? "" : ", the ground takes no shadows"));
     render_->onQualityChanged(c.level);
+    groundRenderer.receiveShadows = c.receives;
     renderFrame();
     // Hidden point: covered by the box from this camera? Use a point beside the box in shadow
     // only from straight above: x within the box's half width, z just behind it.
