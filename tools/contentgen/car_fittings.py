@@ -83,7 +83,7 @@ def reflections(size, center):
             "cubemapSize": 128, "refreshRate": 1, "farClip": 150, "nearClip": 0.3, "shadowed": True,
             "encodeShader": "shaders/cubemap_encode", "cubeShader": "shaders/cubemap_cube",
             "quadShader": "shaders/cubemap_quad", "blurShader": "shaders/cubemap_blur",
-            "shadowShader": "shaders/cubemap_shadow", "minQualityLevel": 1}}],
+            "shadowShader": "shaders/cubemap_shadow", "minQualityLevel": 2}}],
     }
 
 
