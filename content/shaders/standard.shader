@@ -30,7 +30,11 @@ uniform float _Glossiness;
 uniform float _Specular;
 out vec4 o_color;
 void main() {
+#ifdef NM_PLAIN_MAINTEX
+  vec4 albedo = _Color * v_color;  // the default white texture: nothing to read
+#else
   vec4 albedo = _Color * texture(_MainTex, v_uv) * v_color;
+#endif
   vec3 n = normalize(v_normal);
   vec3 c = nmLitShadowed(albedo.rgb, n, v_world, _Glossiness, _Specular, nmShadowAt(v_shadow));
   o_color = vec4(nmFog(c, v_world), albedo.a);

@@ -20,6 +20,7 @@ struct DrawItem {
   float distance;  // from the camera to the bounds' centre, metres
   float nearest;   // from the camera to the bounds' sphere (0 inside it), metres
   float group;     // the least `nearest` of the view's items with this material
+  bool plainMainTex; // draws with the shader's variant that skips a white "_MainTex"
 };
 
 }  // namespace nm

@@ -50,6 +50,17 @@ std::shared_ptr<Texture> Material::getTexture(const std::string& name) const {
     if (const auto* p = shader_->property(name)) return p->texture;
   return nullptr;
 }
+bool Material::plainMainTex() const {
+  if (!shader_ || !shader_->hasPlainMainTex()) return false;
+  static const std::string kMainTex = "_MainTex", kWhite = "white";
+  const Texture* t = nullptr;
+  if (const auto* v = find(kMainTex))
+    t = v->texture.get();
+  else if (const auto* p = shader_->property(kMainTex))
+    t = p->texture.get();
+  return !t || t == defaultTexture(kWhite).get();
+}
+
 bool Material::hasProperty(const std::string& name) const {
   if (find(name)) return true;
   if (!shader_) return false;

@@ -50,6 +50,8 @@ class Material {
   Color getColor(const std::string& name) const;
   Vec4 getVector(const std::string& name) const;
   std::shared_ptr<Texture> getTexture(const std::string& name) const;
+  // Whether its shader has a plain-texture variant and "_MainTex" is unset or the default white.
+  bool plainMainTex() const;
   // Whether the material or its shader has a property of that name.
   bool hasProperty(const std::string& name) const;
 

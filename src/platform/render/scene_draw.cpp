@@ -149,7 +149,7 @@ void RenderSystem::drawScene(Camera& camera, bool mirrored) {
         if (!m->shader()) continue;
       }
       items_.push_back({r, mesh, m, m->shader().get(), sm.firstIndex, sm.indexCount, m->renderQueue(), dist,
-                        nearest, nearest});
+                        nearest, nearest, m->plainMainTex()});
     }
   }
   // Each material's nearest item, for every item of it: a few materials, many items.
@@ -183,7 +183,7 @@ void RenderSystem::drawScene(Camera& camera, bool mirrored) {
   auto drawRange = [&](bool transparent) {
     for (const DrawItem& it : items_) {
       if ((it.queue >= 2500) != transparent) continue;
-      const ShaderPass* pass = it.shader->pass(0);
+      const ShaderPass* pass = it.shader->pass(0, it.plainMainTex);
       if (!pass) continue;
       gpu_.usePass(*pass, mirrored);
       if (pass->program != lastProgram) {

@@ -74,10 +74,11 @@ GLuint compileStage(GLenum kind, const std::string& src, std::string& log) {
 // The GLSL of one stage: prelude, common text, the stage, with includes expanded. A #line
 // directive keeps compiler line numbers equal to the file's.
 bool assemble(const std::string& stage, const StageText& common, const StageText& body,
-              const Shader::IncludeResolver& includes, std::string& out, std::string& error) {
+              const Shader::IncludeResolver& includes, const char* define, std::string& out, std::string& error) {
   std::ostringstream o;
   o << "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n"
     << "#define " << stage << " 1\n#define VARYING " << (stage == "VERTEX" ? "out" : "in") << "\n";
+  if (define) o << "#define " << define << " 1\n";
   for (const StageText* part : {&common, &body}) {
     if (part->text.empty()) continue;
     o << "#line " << part->firstLine << "\n";
@@ -173,13 +174,20 @@ bool parseProperty(const std::vector<std::string>& w, ShaderProperty& p, std::st
 }  // namespace
 
 Shader::~Shader() {
-  for (auto& p : passes_)
-    if (p.program) glDeleteProgram(p.program);
+  for (auto* list : {&passes_, &plainPasses_})
+    for (auto& p : *list)
+      if (p.program) glDeleteProgram(p.program);
 }
 
 const ShaderPass* Shader::pass(int index) const {
   if (index < 0 || index >= static_cast<int>(passes_.size()) || !passes_[index].program) return nullptr;
   return &passes_[index];
+}
+
+const ShaderPass* Shader::pass(int index, bool plainMainTex) const {
+  if (plainMainTex && index >= 0 && index < static_cast<int>(plainPasses_.size()) && plainPasses_[index].program)
+    return &plainPasses_[index];
+  return pass(index);
 }
 
 const ShaderProperty* Shader::property(const std::string& name) const {
@@ -275,12 +283,18 @@ std::shared_ptr<Shader> Shader::compile(const std::string& text, const std::stri
   }
   // Without a render context the shader keeps its passes' numbers and properties only.
   if (!renderContextAvailable()) return sh;
+  const bool plainVariant = text.find("NM_PLAIN_MAINTEX") != std::string::npos;
+  if (plainVariant) {
+    sh->plainPasses_.resize(sh->passes_.size());
+    for (auto& pass : sh->plainPasses_)
+      for (int& b : pass.builtin) b = -1;
+  }
+  for (int variant = 0; variant < (plainVariant ? 2 : 1); ++variant)
   for (const auto& p : passes) {
-    if (p.vertex.text.empty() || p.fragment.text.empty())
-      return fail(p.line, "pass " + std::to_string(p.number) + " needs both @vertex and @fragment");
+    const char* define = variant ? "NM_PLAIN_MAINTEX" : nullptr;
     std::string vs, fs, e;
-    if (!assemble("VERTEX", common, p.vertex, includes, vs, e)) return fail(p.line, e);
-    if (!assemble("FRAGMENT", common, p.fragment, includes, fs, e)) return fail(p.line, e);
+    if (!assemble("VERTEX", common, p.vertex, includes, define, vs, e)) return fail(p.line, e);
+    if (!assemble("FRAGMENT", common, p.fragment, includes, define, fs, e)) return fail(p.line, e);
     std::string log;
     GLuint v = compileStage(GL_VERTEX_SHADER, vs, log);
     if (!v) {
@@ -314,7 +328,7 @@ std::shared_ptr<Shader> Shader::compile(const std::string& text, const std::stri
       error = origin + ": pass " + std::to_string(p.number) + ": link failed: " + trim(l.c_str());
       return nullptr;
     }
-    ShaderPass& out = sh->passes_[p.number];
+    ShaderPass& out = (variant ? sh->plainPasses_ : sh->passes_)[p.number];
     out.program = prog;
     out.state = p.state;
     glUseProgram(prog);

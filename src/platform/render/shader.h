@@ -91,6 +91,11 @@ class Shader {
   int passCount() const { return static_cast<int>(passes_.size()); }
   // nullptr when the pass does not exist.
   const ShaderPass* pass(int index) const;
+  // The pass for a material whose "_MainTex" is the default white texture: a shader that tests
+  // NM_PLAIN_MAINTEX is also built with it defined and can skip the read (a white texel a pixel
+  // is a sizeable share of a frame on a software rasteriser). Otherwise the usual pass.
+  const ShaderPass* pass(int index, bool plainMainTex) const;
+  bool hasPlainMainTex() const { return !plainPasses_.empty(); }
   // The pass with this number in the file (passes may skip numbers).
   int queue() const { return queue_; }
   const std::vector<ShaderProperty>& properties() const { return properties_; }
@@ -100,6 +105,7 @@ class Shader {
   Shader() = default;
   std::string name_;
   std::vector<ShaderPass> passes_;   // by pass number; gaps have program 0
+  std::vector<ShaderPass> plainPasses_;  // the same with NM_PLAIN_MAINTEX, when the text tests it
   std::vector<ShaderProperty> properties_;
   int queue_ = 2000;
 };

@@ -2,9 +2,11 @@
 // geometry drawn nearest first, and the bloom's full-size passes reading the texel under each
 // pixel.
 #include <cmath>
+#include <cstdlib>
 
 #include "gl_fixture.h"
 #include "platform/render/graphics.h"
+#include "platform/render/screenshot.h"
 #include "platform/render/shader.h"
 
 namespace nm::test {
@@ -113,6 +115,40 @@ void main() {
       EXPECT_NEAR(v.y, std::fmod(y, 3.0f) * 0.5f, 1e-3f);
       EXPECT_NEAR(v.z, x / 64.0f, 2e-3f);
     }
+}
+
+// A standard material left on the default white texture draws with the variant that skips
+// the read, and looks as it did; one given a texture still shows it.
+TEST_F(RenderTest, AWhiteMainTexSkipsItsReadAndATextureStillShows) {
+  addCamera("Camera", {0, 0, 0, 1});
+  std::string e;
+  auto white = Resources::load<Material>("materials/white", e);
+  ASSERT_TRUE(white) << e;
+  ASSERT_TRUE(white->shader()->hasPlainMainTex());
+  auto plain = std::make_shared<Material>(white->shader());
+  plain->setColor("_Color", {0.9f, 0.1f, 0.1f, 1});
+  auto whiteSet = std::make_shared<Material>(white->shader());
+  whiteSet->setColor("_Color", {0.9f, 0.1f, 0.1f, 1});
+  whiteSet->setTexture("_MainTex", defaultTexture("white"));
+  auto textured = std::make_shared<Material>(white->shader());
+  textured->setColor("_Color", {1, 1, 1, 1});
+  textured->setTexture("_MainTex", Texture2D::solid({0.1f, 0.9f, 0.1f, 1}));
+  EXPECT_TRUE(plain->plainMainTex());
+  EXPECT_TRUE(whiteSet->plainMainTex());
+  EXPECT_FALSE(textured->plainMainTex());
+  EXPECT_NE(white->shader()->pass(0, true), white->shader()->pass(0, false));
+
+  addBox("Left", {-1.2f, 0, 0}, {1, 1, 1, 1}).setMaterial(plain);
+  addBox("Right", {1.2f, 0, 0}, {1, 1, 1, 1}).setMaterial(textured);
+  GameObject* sun = engine_->createObject("Sun");
+  sun->setEulerAngles({30, 20, 0});
+  sun->addComponent<Light>();
+  renderFrame();
+  if (std::getenv("NEARMISS_DEBUG_SHOTS")) writeScreenshot(*gl_, "/tmp/maintex.png");
+  const int w = gl_->width(), h = gl_->height();
+  const Rgba left = framePixel(w * 23 / 100, h / 2), right = framePixel(w * 3 / 4, h / 2);
+  EXPECT_GT(left.r, 2 * left.g) << "the plain box keeps its red";
+  EXPECT_GT(right.g, 2 * right.r) << "the textured box shows its green texture";
 }
 
 }  // namespace
