@@ -57,10 +57,14 @@ TEST(TrackCameras, CCyclesTheViewsAndMShowsTheMap) {
   EXPECT_TRUE(on[kHood]);
   EXPECT_TRUE(on[kMap]);
   EXPECT_EQ(d["timeScale"], 0) << "the map stands the game still";
-  for (auto& o : d["objects"])
-    if (o["path"] == kMap)
-      for (auto& c : o["components"])
-        if (c["type"] == "miniMapCameraControl") EXPECT_EQ(c["fields"]["screenWidth"], 1920);
+  for (auto& o : d["objects"]) {
+    if (o["path"] != kMap) continue;
+    for (auto& c : o["components"]) {
+      if (c["type"] == "miniMapCameraControl") {
+        EXPECT_EQ(c["fields"]["screenWidth"], 1920);
+      }
+    }
+  }
 }
 
 TEST(TrackCameras, TheChaseViewComesBackAndTheCamerasRideWithTheCar) {
