@@ -207,6 +207,7 @@ void AudioDevice::releaseVoice(int voice) {
   Voice& v = voices_[voice];
   makeCurrent();
   alSourceStop(v.source);
+  v.inaudible = false;
   // A whole clip's buffer stays on the stopped source for the next start of the same clip; a
   // stream's queue goes.
   if (v.stream.active || !v.attached) {
@@ -253,6 +254,7 @@ void AudioDevice::start(int voice, std::shared_ptr<const AudioClip> clip, const 
   Voice& v = voices_[voice];
   makeCurrent();
   alSourceStop(v.source);
+  v.inaudible = false;
   const uint32_t b = clip->streamed() ? 0 : bufferFor(*clip);
   if (v.stream.active || v.attached != b || !b) {
     alSourcei(v.source, AL_BUFFER, 0);
@@ -382,6 +384,7 @@ void AudioDevice::endStream(Voice& v) {
 void AudioDevice::stop(int voice) {
   if (voice < 0 || voice >= static_cast<int>(voices_.size())) return;
   makeCurrent();
+  voices_[voice].inaudible = false;
   alSourceStop(voices_[voice].source);
   Stream& st = voices_[voice].stream;
   if (st.active) --streaming_;
@@ -391,6 +394,7 @@ void AudioDevice::stop(int voice) {
 void AudioDevice::pause(int voice) {
   if (voice < 0 || voice >= static_cast<int>(voices_.size())) return;
   makeCurrent();
+  voices_[voice].inaudible = false;  // paused for the game now, and resumed by it
   alSourcePause(voices_[voice].source);
 }
 
@@ -401,13 +405,44 @@ void AudioDevice::resume(int voice) {
 
 void AudioDevice::setParams(int voice, const VoiceParams& params) {
   if (voice < 0 || voice >= static_cast<int>(voices_.size())) return;
-  if (params == voices_[voice].sent) return;
+  Voice& v = voices_[voice];
   makeCurrent();
-  send(voices_[voice], params, false);
+  judgeAudible(v, params);  // every frame: the listener moves too
+  if (params == v.sent) return;
+  send(v, params, false);
+}
+
+// What reaches the listener, as the library's clamped inverse-distance model works it out.
+void AudioDevice::judgeAudible(Voice& v, const VoiceParams& p) {
+  float heard = 1;
+  const bool candidate = p.loop && p.spatial && v.clip && !v.clip->streamed();
+  if (candidate) {
+    const float ref = std::max(1e-3f, p.minDistance);
+    const float d = std::clamp(glm::length(p.position - listenerPos_), ref, std::max(ref, p.maxDistance));
+    heard = std::max(0.0f, p.gain) * listenerGain_ * ref / d;
+  }
+  if (v.inaudible) {
+    if (!candidate || heard >= kInaudible) {
+      v.inaudible = false;
+      alSourcePlay(v.source);  // on from where it was held
+    }
+    return;
+  }
+  if (!candidate || heard >= kInaudible) return;
+  ALint state = AL_STOPPED;
+  alGetSourcei(v.source, AL_SOURCE_STATE, &state);
+  if (state != AL_PLAYING) return;
+  alSourcePause(v.source);
+  v.inaudible = true;
+}
+
+bool AudioDevice::isInaudible(int voice) const {
+  return voice >= 0 && voice < static_cast<int>(voices_.size()) && voices_[voice].inaudible;
 }
 
 bool AudioDevice::isPlaying(int voice) const {
   if (voice < 0 || voice >= static_cast<int>(voices_.size())) return false;
+  if (voices_[voice].inaudible) return true;
   makeCurrent();
   ALint state = AL_STOPPED;
   alGetSourcei(voices_[voice].source, AL_SOURCE_STATE, &state);
@@ -417,7 +452,7 @@ bool AudioDevice::isPlaying(int voice) const {
 }
 
 bool AudioDevice::isPaused(int voice) const {
-  if (voice < 0 || voice >= static_cast<int>(voices_.size())) return false;
+  if (voice < 0 || voice >= static_cast<int>(voices_.size()) || voices_[voice].inaudible) return false;
   makeCurrent();
   ALint state = AL_STOPPED;
   alGetSourcei(voices_[voice].source, AL_SOURCE_STATE, &state);
@@ -453,6 +488,8 @@ void AudioDevice::setListener(Vec3 position, Vec3 forward, Vec3 up, float gain) 
   toAl(up, orientation + 3);
   alListenerfv(AL_ORIENTATION, orientation);
   alListenerf(AL_GAIN, std::max(0.0f, gain));
+  listenerPos_ = position;
+  listenerGain_ = std::max(0.0f, gain);
 }
 
 void AudioDevice::advance(double seconds) {

@@ -75,9 +75,15 @@ class AudioDevice {
   void stop(int voice);
   void pause(int voice);
   void resume(int voice);
+  // Also decides whether a looping voice is heard at all: one that reaches the listener below
+  // kInaudible goes quiet in the library (it is neither mixed nor worked out) while it plays on
+  // for the game, and comes back where it left off once it is loud enough again.
   void setParams(int voice, const VoiceParams& params);
   bool isPlaying(int voice) const;
   bool isPaused(int voice) const;
+  // Whether the voice is a loop held quiet because the listener could not hear it.
+  bool isInaudible(int voice) const;
+  static constexpr float kInaudible = 0.005f;  // gain at the listener, about -46 dB
   // Seconds into the clip (at the clip's own rate).
   double offset(int voice) const;
 
@@ -115,6 +121,7 @@ class AudioDevice {
     bool inUse = false;
     std::shared_ptr<const AudioClip> clip;
     uint32_t attached = 0;  // the whole-clip buffer set on the source, kept after release
+    bool inaudible = false;  // a loop paused in the library that the game still hears playing
     VoiceParams sent;
     Stream stream;
   };
@@ -125,6 +132,7 @@ class AudioDevice {
   void pumpStreams();
   void endStream(Voice& v);
   void send(Voice& v, const VoiceParams& p, bool force);
+  void judgeAudible(Voice& v, const VoiceParams& p);
   void makeCurrent() const;
 
   Kind kind_ = Kind::Silent;
@@ -132,6 +140,8 @@ class AudioDevice {
   void* context_ = nullptr;  // ALCcontext*
   uint64_t serial_ = 0;
   int rate_ = 44100;
+  Vec3 listenerPos_{0};
+  float listenerGain_ = 1;
   std::vector<Voice> voices_;
   int inUse_ = 0;
   int maxVoices_ = 0;

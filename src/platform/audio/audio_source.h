@@ -41,6 +41,8 @@ class AudioSource : public Component {
   bool isPaused() const;
   // Seconds into the clip.
   double time() const;
+  // The device voice it plays on, or -1.
+  int voice() const { return voice_; }
 
   void onEnable() override;
   void onDisable() override;

@@ -76,6 +76,52 @@ TEST_F(AudioWorld, DistanceAttenuatesOnlySpatialSources) {
   }
 }
 
+// A loop too far away to hear is held quiet in the library but plays on for the game, and is
+// heard again, from where it was held, once it comes near; a one-shot is never held, and a loop
+// the game paused stays paused.
+TEST_F(AudioWorld, ALoopOutOfEarshotIsHeldQuietAndComesBack) {
+  camera();
+  AudioSource& loop = source(toneClip(0.5), Vec3(0, 0, 400), true);
+  loop.loop = true;
+  loop.minDistance = 1;
+  loop.play();
+  frames(2);
+  ASSERT_TRUE(audio->device().isInaudible(loop.voice()));
+  EXPECT_TRUE(loop.isPlaying()) << "the game still hears it playing";
+  const double heldAt = loop.time();
+  const size_t from = mixed.size() / 2;
+  frames(20);
+  EXPECT_LT(rms(0, from) + rms(1, from), 1e-6) << "nothing of it is mixed";
+  EXPECT_NEAR(loop.time(), heldAt, 1e-3);
+
+  loop.gameObject().setPosition({0, 0, 2});
+  frames(1);
+  EXPECT_FALSE(audio->device().isInaudible(loop.voice()));
+  const size_t near = mixed.size() / 2;
+  frames(10);
+  EXPECT_GT(rms(0, near) + rms(1, near), 0.1) << "heard again once near";
+
+  // At 150 m a 1 m source is at 1/150 of its level: quiet, but above the threshold.
+  loop.gameObject().setPosition({0, 0, 150});
+  frames(2);
+  EXPECT_FALSE(audio->device().isInaudible(loop.voice()));
+  loop.gameObject().setPosition({0, 0, 400});
+  frames(2);
+  EXPECT_TRUE(audio->device().isInaudible(loop.voice()));
+  loop.pause();
+  loop.gameObject().setPosition({0, 0, 2});
+  frames(2);
+  EXPECT_FALSE(loop.isPlaying()) << "the game's pause holds";
+  EXPECT_FALSE(audio->device().isInaudible(loop.voice()));
+
+  AudioSource& once = source(flatClip(4410), Vec3(0, 0, 400), true);
+  once.play();
+  frames(2);
+  EXPECT_FALSE(audio->device().isInaudible(once.voice())) << "a one-shot keeps its timing";
+  frames(6);
+  EXPECT_FALSE(once.isPlaying());
+}
+
 TEST_F(AudioWorld, VolumesScaleTheirGroups) {
   struct Case {
     float master, musicVol, effects;
