@@ -334,7 +334,6 @@ void PhysicsWorld::Impl::findOverlaps() {
     // stable sort is needed).
     std::sort(movedOnBodies.begin(), movedOnBodies.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    groupMembers.clear();
     for (size_t i = 0, j = 0; i < movedOnBodies.size(); i = j) {
       groupMembers.clear();
       while (j < movedOnBodies.size() && movedOnBodies[j].second->body == movedOnBodies[i].second->body)

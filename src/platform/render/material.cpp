@@ -8,17 +8,20 @@ namespace nm {
 Material::Material(std::shared_ptr<Shader> shader) : shader_(std::move(shader)) {}
 
 void Material::setFloat(const std::string& name, float v) {
+  plain_ = -1;
   auto& p = props_[name];
   p.kind = MaterialValue::Float;
   p.value = Vec4(v, 0, 0, 0);
 }
 void Material::setColor(const std::string& name, Color c) { setVector(name, Vec4(c.r, c.g, c.b, c.a)); }
 void Material::setVector(const std::string& name, Vec4 v) {
+  plain_ = -1;
   auto& p = props_[name];
   p.kind = MaterialValue::Vector;
   p.value = v;
 }
 void Material::setTexture(const std::string& name, std::shared_ptr<Texture> t) {
+  plain_ = -1;
   auto& p = props_[name];
   p.kind = MaterialValue::TextureRef;
   p.texture = std::move(t);
@@ -51,6 +54,8 @@ std::shared_ptr<Texture> Material::getTexture(const std::string& name) const {
   return nullptr;
 }
 bool Material::plainMainTex() const {
+  if (plain_ >= 0) return plain_ != 0;
+  plain_ = 0;
   if (!shader_ || !shader_->hasPlainMainTex()) return false;
   static const std::string kMainTex = "_MainTex", kWhite = "white";
   const Texture* t = nullptr;
@@ -58,7 +63,8 @@ bool Material::plainMainTex() const {
     t = v->texture.get();
   else if (const auto* p = shader_->property(kMainTex))
     t = p->texture.get();
-  return !t || t == defaultTexture(kWhite).get();
+  plain_ = !t || t == defaultTexture(kWhite).get();
+  return plain_ != 0;
 }
 
 bool Material::hasProperty(const std::string& name) const {

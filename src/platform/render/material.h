@@ -35,7 +35,10 @@ class Material {
   std::shared_ptr<Material> clone() const { return std::make_shared<Material>(*this); }
 
   const std::shared_ptr<Shader>& shader() const { return shader_; }
-  void setShader(std::shared_ptr<Shader> s) { shader_ = std::move(s); }
+  void setShader(std::shared_ptr<Shader> s) {
+    shader_ = std::move(s);
+    plain_ = -1;
+  }
   // Draw order: the shader's queue unless the material sets one.
   int renderQueue() const { return queue_ >= 0 ? queue_ : (shader_ ? shader_->queue() : 2000); }
   void setRenderQueue(int q) { queue_ = q; }
@@ -50,7 +53,8 @@ class Material {
   Color getColor(const std::string& name) const;
   Vec4 getVector(const std::string& name) const;
   std::shared_ptr<Texture> getTexture(const std::string& name) const;
-  // Whether its shader has a plain-texture variant and "_MainTex" is unset or the default white.
+  // Whether its shader has a plain-texture variant and "_MainTex" is unset or the default white
+  // (worked out once after each change, not per draw).
   bool plainMainTex() const;
   // Whether the material or its shader has a property of that name.
   bool hasProperty(const std::string& name) const;
@@ -62,6 +66,7 @@ class Material {
   std::shared_ptr<Shader> shader_;
   PropertyMap props_;
   int queue_ = -1;
+  mutable int plain_ = -1;  // plainMainTex(), or -1 until asked after a change
 };
 
 // Global shader values: every material sees them where it sets nothing itself.
