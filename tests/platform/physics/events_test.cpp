@@ -12,15 +12,6 @@ namespace {
 
 // ---------------------------------------------------------------- triggers
 
-struct TriggerCase {
-  const char* name;
-  // Builds the two parties "A" and "B" (each with an EventLog) and moves them over `frames`.
-  std::function<void(PhysicsScene&, GameObject*& a, GameObject*& b)> build;
-  std::function<void(PhysicsScene&, GameObject* a, GameObject* b, int step)> move;
-  int steps;
-  int enters, exits;  // expected at each party
-};
-
 GameObject* kinematicTrigger(PhysicsScene& s, const char* name, Vec3 pos) {
   GameObject* o = s.trigger(name, pos, Vec3(1));
   o->addComponent<Rigidbody>().isKinematic = true;
@@ -28,7 +19,7 @@ GameObject* kinematicTrigger(PhysicsScene& s, const char* name, Vec3 pos) {
 }
 
 TEST(Triggers, EnterAndExitOncePerOverlap) {
-  const TriggerCase cases[] = {
+  const TwoPartyCase cases[] = {
       {"body driving through a static trigger",
        [](PhysicsScene& s, GameObject*& a, GameObject*& b) {
          a = s.trigger("A", {0, 0, 0}, {2, 2, 2});
@@ -75,24 +66,11 @@ TEST(Triggers, EnterAndExitOncePerOverlap) {
        },
        20, 0, 0},
   };
-  for (const TriggerCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    PhysicsScene s;
-    GameObject *a = nullptr, *b = nullptr;
-    c.build(s, a, b);
-    auto& logA = a->addComponent<EventLog>();
-    auto& logB = b->addComponent<EventLog>();
-    for (int i = 0; i < c.steps; ++i) {
-      c.move(s, a, b, i);
-      s.step();
-    }
-    EXPECT_EQ(logA.count("enter"), c.enters);
-    EXPECT_EQ(logA.count("exit"), c.exits);
-    EXPECT_EQ(logB.count("enter"), c.enters);
-    EXPECT_EQ(logB.count("exit"), c.exits);
-    EXPECT_EQ(logA.count("collision"), 0);
-    for (auto& e : logA.entries) EXPECT_EQ(e.other, "B");
-  }
+  for (const TwoPartyCase& c : cases)
+    runTwoPartyCase(c, [](const EventLog& logA) {
+      EXPECT_EQ(logA.count("collision"), 0);
+      for (auto& e : logA.entries) EXPECT_EQ(e.other, "B");
+    });
 }
 
 TEST(Triggers, DeactivatingOrDestroyingEndsOverlapsWithoutExitEvents) {

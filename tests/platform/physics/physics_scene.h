@@ -1,7 +1,10 @@
 #pragma once
 // A headless physics scene built in code: an engine with its physics world, helpers to make
 // bodies and colliders, and simulate(seconds) in fixed steps.
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -128,5 +131,35 @@ struct CarRig {
     wheels[3]->motorTorque = torqueRear;
   }
 };
+
+// Two parties "A" and "B" built, then moved over `steps`, each expected to see the same enters
+// and exits.
+struct TwoPartyCase {
+  const char* name;
+  std::function<void(PhysicsScene&, GameObject*& a, GameObject*& b)> build;
+  std::function<void(PhysicsScene&, GameObject* a, GameObject* b, int step)> move;
+  int steps;
+  int enters, exits;  // expected at each party
+};
+
+// Runs one case in a fresh scene (each party with an EventLog) and checks both parties' counts;
+// `more` sees A's log afterwards.
+inline void runTwoPartyCase(const TwoPartyCase& c, const std::function<void(const EventLog& a)>& more = {}) {
+  SCOPED_TRACE(c.name);
+  PhysicsScene s;
+  GameObject *a = nullptr, *b = nullptr;
+  c.build(s, a, b);
+  auto& logA = a->addComponent<EventLog>();
+  auto& logB = b->addComponent<EventLog>();
+  for (int i = 0; i < c.steps; ++i) {
+    c.move(s, a, b, i);
+    s.step();
+  }
+  EXPECT_EQ(logA.count("enter"), c.enters);
+  EXPECT_EQ(logA.count("exit"), c.exits);
+  EXPECT_EQ(logB.count("enter"), c.enters);
+  EXPECT_EQ(logB.count("exit"), c.exits);
+  if (more) more(logA);
+}
 
 }  // namespace nm::test

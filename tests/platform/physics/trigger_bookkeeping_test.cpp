@@ -12,16 +12,8 @@
 namespace nm::test {
 namespace {
 
-struct OneMoverCase {
-  const char* name;
-  std::function<void(PhysicsScene&, GameObject*& a, GameObject*& b)> build;
-  std::function<void(PhysicsScene&, GameObject* a, GameObject* b, int step)> move;
-  int steps;
-  int enters, exits;
-};
-
 TEST(TriggerBookkeeping, OnlyOnePartyMovesYetBothSeeEnterAndExit) {
-  const OneMoverCase cases[] = {
+  const TwoPartyCase cases[] = {
       {"a static collider moved by its pose through a trigger that stays",
        [](PhysicsScene& s, GameObject*& a, GameObject*& b) {
          a = s.trigger("A", {0, 0, 0}, Vec3(1));
@@ -51,22 +43,7 @@ TEST(TriggerBookkeeping, OnlyOnePartyMovesYetBothSeeEnterAndExit) {
        },
        170, 2, 1},
   };
-  for (const OneMoverCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    PhysicsScene s;
-    GameObject *a = nullptr, *b = nullptr;
-    c.build(s, a, b);
-    auto& logA = a->addComponent<EventLog>();
-    auto& logB = b->addComponent<EventLog>();
-    for (int i = 0; i < c.steps; ++i) {
-      c.move(s, a, b, i);
-      s.step();
-    }
-    EXPECT_EQ(logA.count("enter"), c.enters);
-    EXPECT_EQ(logA.count("exit"), c.exits);
-    EXPECT_EQ(logB.count("enter"), c.enters);
-    EXPECT_EQ(logB.count("exit"), c.exits);
-  }
+  for (const TwoPartyCase& c : cases) runTwoPartyCase(c);
 }
 
 TEST(TriggerBookkeeping, ChangedLayerRulesEndAndRestartOverlapsWhereNothingMoves) {
