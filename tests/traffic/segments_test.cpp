@@ -49,7 +49,9 @@ TEST(SegmentTraffic, EveryLaneHasAChainOfWaypointsAndTheSegmentATrafficList) {
         reached.insert(n);
         const Vec3 ahead = w->inverseTransformPoint(n->position());
         EXPECT_GT(ahead.z, 10) << w->name() << " -> " << n->name();
-        if (k == 0) EXPECT_NEAR(ahead.x, 0, 1e-3f) << w->name();
+        if (k == 0) {
+          EXPECT_NEAR(ahead.x, 0, 1e-3f) << w->name();
+        }
       }
     }
     // One chain per lane: every waypoint but the first of its lane is reached, one end per lane.

@@ -21,12 +21,6 @@ const Template kTemplates[] = {
     {"Traffic/bus", false},       {"Traffic/boxTruck", true}, {"Traffic/policeCar", true},
 };
 
-GameObject* volumeOf(GameObject& car) {
-  if (auto* k = car.getComponent<carBotScriptWOPhys>()) return k->visibleTrigger.get();
-  GameObject* v = car.findChild("VisibleTrigger");
-  return v;
-}
-
 TEST(TrafficTemplates, EachCarHasItsVolumesAndItsDriver) {
   for (const Template& t : kTemplates) {
     SCOPED_TRACE(t.path);

@@ -57,6 +57,7 @@ void chooseBackendsOnce(bool loopbackFirst) {
 
 AudioDevice::AudioDevice(const AudioDeviceOptions& options) : rate_(options.sampleRate) {
   maxVoices_ = std::max(1, options.maxVoices);
+  heardLoops_ = std::max(0, options.heardLoops);
   const bool loopback = options.loopback || !options.capturePath.empty();
   chooseBackendsOnce(loopback);
   if (!loopback && !systemBackendsOff()) {
@@ -98,6 +99,7 @@ AudioDevice::AudioDevice(const AudioDeviceOptions& options) : rate_(options.samp
   alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
   alDopplerFactor(0.0f);
   voices_.reserve(static_cast<size_t>(maxVoices_));
+  ranked_.reserve(static_cast<size_t>(maxVoices_));
   mix_.resize(static_cast<size_t>(kMixBlock) * 2);
   decoded_.resize(static_cast<size_t>(kStreamBlockFrames) * 2);
   if (!options.capturePath.empty()) {
@@ -208,6 +210,8 @@ void AudioDevice::releaseVoice(int voice) {
   makeCurrent();
   alSourceStop(v.source);
   v.inaudible = false;
+  v.gamePaused = false;
+  v.loopCandidate = false;
   // A whole clip's buffer stays on the stopped source for the next start of the same clip; a
   // stream's queue goes.
   if (v.stream.active || !v.attached) {
@@ -255,6 +259,9 @@ void AudioDevice::start(int voice, std::shared_ptr<const AudioClip> clip, const 
   makeCurrent();
   alSourceStop(v.source);
   v.inaudible = false;
+  v.gamePaused = false;
+  v.loopCandidate = false;  // judged again at its next settings
+  v.wanted = params;
   const uint32_t b = clip->streamed() ? 0 : bufferFor(*clip);
   if (v.stream.active || v.attached != b || !b) {
     alSourcei(v.source, AL_BUFFER, 0);
@@ -385,6 +392,7 @@ void AudioDevice::stop(int voice) {
   if (voice < 0 || voice >= static_cast<int>(voices_.size())) return;
   makeCurrent();
   voices_[voice].inaudible = false;
+  voices_[voice].gamePaused = false;
   alSourceStop(voices_[voice].source);
   Stream& st = voices_[voice].stream;
   if (st.active) --streaming_;
@@ -395,11 +403,13 @@ void AudioDevice::pause(int voice) {
   if (voice < 0 || voice >= static_cast<int>(voices_.size())) return;
   makeCurrent();
   voices_[voice].inaudible = false;  // paused for the game now, and resumed by it
+  voices_[voice].gamePaused = true;
   alSourcePause(voices_[voice].source);
 }
 
 void AudioDevice::resume(int voice) {
   if (!isPaused(voice)) return;
+  voices_[voice].gamePaused = false;
   alSourcePlay(voices_[voice].source);
 }
 
@@ -407,33 +417,70 @@ void AudioDevice::setParams(int voice, const VoiceParams& params) {
   if (voice < 0 || voice >= static_cast<int>(voices_.size())) return;
   Voice& v = voices_[voice];
   makeCurrent();
+  v.wanted = params;
   judgeAudible(v, params);  // every frame: the listener moves too
+  if (v.inaudible) {
+    if (v.loopCandidate) return;  // a held voice's settings wait until it is heard again
+    unhold(v);  // no longer a loop that may be held: on at once
+    return;
+  }
   if (params == v.sent) return;
   send(v, params, false);
 }
 
 // What reaches the listener, as the library's clamped inverse-distance model works it out.
 void AudioDevice::judgeAudible(Voice& v, const VoiceParams& p) {
-  float heard = 1;
-  const bool candidate = p.loop && p.spatial && v.clip && !v.clip->streamed();
-  if (candidate) {
-    const float ref = std::max(1e-3f, p.minDistance);
-    const float d = std::clamp(glm::length(p.position - listenerPos_), ref, std::max(ref, p.maxDistance));
-    heard = std::max(0.0f, p.gain) * listenerGain_ * ref / d;
-  }
-  if (v.inaudible) {
-    if (!candidate || heard >= kInaudible) {
-      v.inaudible = false;
-      alSourcePlay(v.source);  // on from where it was held
-    }
-    return;
-  }
-  if (!candidate || heard >= kInaudible) return;
+  v.loopCandidate = p.loop && p.spatial && v.clip && !v.clip->streamed();
+  if (!v.loopCandidate) return;
+  const float ref = std::max(1e-3f, p.minDistance);
+  const float d = std::clamp(glm::length(p.position - listenerPos_), ref, std::max(ref, p.maxDistance));
+  v.heard = std::max(0.0f, p.gain) * listenerGain_ * ref / d;
+}
+
+// Pauses a playing loop in the library while the game still hears it play.
+void AudioDevice::hold(Voice& v) {
   ALint state = AL_STOPPED;
   alGetSourcei(v.source, AL_SOURCE_STATE, &state);
-  if (state != AL_PLAYING) return;
+  if (state != AL_PLAYING) return;  // ended, or paused by the game: nothing to hold
   alSourcePause(v.source);
   v.inaudible = true;
+}
+
+// Plays a held loop on from where it was held, with the settings it missed.
+void AudioDevice::unhold(Voice& v) {
+  v.inaudible = false;
+  if (!(v.wanted == v.sent)) send(v, v.wanted, false);
+  alSourcePlay(v.source);
+}
+
+// Once a frame: the loudest heardLoops loops that are loud enough are mixed, the rest are held.
+// A heard loop counts kHeardMargin louder than it is, so a held one must clearly pass it.
+void AudioDevice::decideHeard() {
+  ranked_.clear();
+  bool any = false;
+  for (size_t i = 0; i < voices_.size(); ++i) {
+    Voice& v = voices_[i];
+    v.chosen = false;
+    if (!v.inUse || !v.loopCandidate || v.gamePaused) continue;
+    any = true;
+    if (v.heard >= kInaudible)
+      ranked_.emplace_back(v.inaudible ? v.heard : v.heard * kHeardMargin, static_cast<int>(i));
+  }
+  if (!any) return;
+  makeCurrent();
+  const size_t keep = std::min(ranked_.size(), static_cast<size_t>(heardLoops_));
+  if (keep < ranked_.size()) {
+    auto louder = [](const std::pair<float, int>& a, const std::pair<float, int>& b) {
+      return a.first != b.first ? a.first > b.first : a.second < b.second;  // ties by voice: repeatable
+    };
+    std::nth_element(ranked_.begin(), ranked_.begin() + static_cast<std::ptrdiff_t>(keep), ranked_.end(), louder);
+  }
+  for (size_t k = 0; k < keep; ++k) voices_[static_cast<size_t>(ranked_[k].second)].chosen = true;
+  for (Voice& v : voices_) {
+    if (!v.inUse || !v.loopCandidate || v.gamePaused) continue;
+    if (v.chosen && v.inaudible) unhold(v);
+    if (!v.chosen && !v.inaudible) hold(v);
+  }
 }
 
 bool AudioDevice::isInaudible(int voice) const {
@@ -493,6 +540,7 @@ void AudioDevice::setListener(Vec3 position, Vec3 forward, Vec3 up, float gain) 
 }
 
 void AudioDevice::advance(double seconds) {
+  if (context_) decideHeard();
   if (kind_ == Kind::Output) pumpStreams();
   if (kind_ != Kind::Loopback || !(seconds > 0)) return;
   owed_ += seconds * rate_;

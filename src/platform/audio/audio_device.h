@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/audio_clip.h"
@@ -34,6 +35,10 @@ struct AudioDeviceOptions {
   std::string capturePath;    // loopback only: write what is mixed to this WAV (stereo, 16-bit)
   int sampleRate = 44100;
   int maxVoices = 128;
+  // At most this many looping 3D voices are mixed at once, the loudest at the listener; a
+  // quieter one is held quiet like one out of earshot. A road full of traffic is heard as the few
+  // cars nearest, and forty engines cost the mixer what a handful do.
+  int heardLoops = 16;
 };
 
 // What a voice plays like; sent to OpenAL only when it changes.
@@ -75,15 +80,20 @@ class AudioDevice {
   void stop(int voice);
   void pause(int voice);
   void resume(int voice);
-  // Also decides whether a looping voice is heard at all: one that reaches the listener below
-  // kInaudible goes quiet in the library (it is neither mixed nor worked out) while it plays on
-  // for the game, and comes back where it left off once it is loud enough again.
+  // A looping 3D voice that reaches the listener below kInaudible, or is quieter there than the
+  // heardLoops loudest, goes quiet in the library (it is neither mixed nor worked out, and its
+  // settings wait) while it plays on for the game, and comes back where it left off once it is
+  // loud enough again. Decided once a frame, in advance(), from the last settings and listener.
   void setParams(int voice, const VoiceParams& params);
   bool isPlaying(int voice) const;
   bool isPaused(int voice) const;
   // Whether the voice is a loop held quiet because the listener could not hear it.
   bool isInaudible(int voice) const;
   static constexpr float kInaudible = 0.005f;  // gain at the listener, about -46 dB
+  // A held loop takes the place of a heard one only when it is this much louder, so two cars at
+  // nearly the same distance do not trade places every frame.
+  static constexpr float kHeardMargin = 1.25f;
+  int heardLoops() const { return heardLoops_; }
   // Seconds into the clip (at the clip's own rate).
   double offset(int voice) const;
 
@@ -122,7 +132,12 @@ class AudioDevice {
     std::shared_ptr<const AudioClip> clip;
     uint32_t attached = 0;  // the whole-clip buffer set on the source, kept after release
     bool inaudible = false;  // a loop paused in the library that the game still hears playing
+    bool loopCandidate = false;  // a looping 3D whole clip: may be held quiet
+    float heard = 0;             // its level at the listener, from the last settings
+    bool gamePaused = false;     // paused by the game: stays paused, and takes no place
+    bool chosen = false;         // among the loudest this frame (decideHeard's own)
     VoiceParams sent;
+    VoiceParams wanted;          // the last settings asked for; sent when a held voice comes back
     Stream stream;
   };
   uint32_t bufferFor(const AudioClip& clip);
@@ -133,6 +148,9 @@ class AudioDevice {
   void endStream(Voice& v);
   void send(Voice& v, const VoiceParams& p, bool force);
   void judgeAudible(Voice& v, const VoiceParams& p);
+  void decideHeard();
+  void hold(Voice& v);
+  void unhold(Voice& v);
   void makeCurrent() const;
 
   Kind kind_ = Kind::Silent;
@@ -145,6 +163,8 @@ class AudioDevice {
   std::vector<Voice> voices_;
   int inUse_ = 0;
   int maxVoices_ = 0;
+  int heardLoops_ = 16;
+  std::vector<std::pair<float, int>> ranked_;  // loud enough loops, by level: reused every frame
   std::vector<uint32_t> buffers_;
   double owed_ = 0;
   int64_t framesMixed_ = 0;

@@ -33,6 +33,7 @@ struct AudioSettings {
   float musicVolume = 1;
   float effectsVolume = 1;
   int maxVoices = 128;
+  int heardLoops = 16;  // looping 3D sounds mixed at once, the loudest (see AudioDeviceOptions)
 };
 
 class AudioSystem : public System {

@@ -122,6 +122,65 @@ TEST_F(AudioWorld, ALoopOutOfEarshotIsHeldQuietAndComesBack) {
   EXPECT_FALSE(once.isPlaying());
 }
 
+// More loops than the mixer takes: the loudest are heard, the others wait quietly while they play
+// on for the game; a held one takes a place only when clearly louder than a heard one.
+TEST_F(AudioWorld, OnlyTheLoudestLoopsAreMixed) {
+  AudioSettings settings;
+  settings.heardLoops = 2;
+  make(settings);
+  camera();
+  std::vector<AudioSource*> loops;
+  for (float z : {2.0f, 4.0f, 8.0f, 16.0f}) {
+    AudioSource& s = source(toneClip(0.5), Vec3(0, 0, z), true);
+    s.loop = true;
+    s.play();
+    loops.push_back(&s);
+  }
+  auto heard = [&] {
+    std::string out;
+    for (AudioSource* s : loops) {
+      EXPECT_TRUE(s->isPlaying());
+      out += audio->device().isInaudible(s->voice()) ? '-' : 'H';
+    }
+    return out;
+  };
+  frames(2);
+  EXPECT_EQ(heard(), "HH--");
+  const double heldAt = loops[3]->time();
+  frames(10);
+  EXPECT_NEAR(loops[3]->time(), heldAt, 1e-3) << "a held loop keeps its place";
+
+  struct Step {
+    int which;
+    float z;
+    const char* expected;
+  };
+  const Step steps[] = {
+      {3, 1.0f, "H--H"},  // the far one comes up close: the 4 m one gives way
+      {1, 1.8f, "H--H"},  // at 1.8 m it is louder than the 2 m one, but not by the margin
+      {1, 1.5f, "-H-H"},  // clearly louder now
+      {0, 500, "-H-H"},   // out of earshot, and still not among the loudest
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(std::to_string(st.which) + " to " + std::to_string(st.z) + " m");
+    loops[static_cast<size_t>(st.which)]->gameObject().setPosition({0, 0, st.z});
+    frames(2);
+    EXPECT_EQ(heard(), st.expected);
+  }
+  const size_t from = mixed.size() / 2;
+  frames(10);
+  EXPECT_GT(rms(0, from) + rms(1, from), 0.1) << "the heard ones are mixed";
+
+  // A loop the game pauses takes no place: the next loudest is heard instead.
+  loops[1]->pause();
+  frames(2);
+  EXPECT_FALSE(loops[1]->isPlaying());
+  EXPECT_FALSE(audio->device().isInaudible(loops[2]->voice()));
+  loops[1]->unPause();
+  frames(2);
+  EXPECT_TRUE(loops[1]->isPlaying());
+}
+
 TEST_F(AudioWorld, VolumesScaleTheirGroups) {
   struct Case {
     float master, musicVol, effects;

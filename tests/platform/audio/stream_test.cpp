@@ -83,7 +83,9 @@ TEST_F(StreamWorld, StreamedClipMixesExactlyAsTheWholeClip) {
     const Played b = play(streamed, c.loop, c.pitch, c.frames);
     EXPECT_GT(rms(0), 0.05) << "the clip was heard";
     expectSame(a, b);
-    if (!c.loop) EXPECT_GE(a.stoppedAt, 0) << "the clip ended within the run";
+    if (!c.loop) {
+      EXPECT_GE(a.stoppedAt, 0) << "the clip ended within the run";
+    }
   }
 }
 
