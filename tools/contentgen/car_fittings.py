@@ -14,7 +14,10 @@ The garage's cars also get "Reflections": the live cube reflection of their pain
 (`CubemapController`, on the "Reflection" layer, which only its resampling camera sees), 0.4 m
 above the body box, on from the "Good" quality level up.
 
-Re-running replaces both, so run it after changing a car's body box:
+Every body made by the "car" mesh generator gets its lamp glows: the head-lamp and tail-lamp glow
+materials in its renderer's slots 5 and 6, after the body's own five.
+
+Re-running replaces all of these, so run it after changing a car's body box:
 
     python3 tools/contentgen/car_fittings.py [TEMPLATE.prefab ...]
 
@@ -101,9 +104,24 @@ def apply(path, with_reflections=None):
     if with_reflections:
         children.append(reflections(*box))
     template['children'] = children
+    lamp_glows(template)
     with open(path, 'w') as f:
         json.dump(template, f, indent=1)
         f.write('\n')
+
+
+GLOWS = ["Effects/Materials/headGlow", "Effects/Materials/tailGlow"]
+
+
+def lamp_glows(obj):
+    comps = obj.get('components', [])
+    if any(c.get('type') == 'MeshFilter' and c.get('fields', {}).get('generator') == 'car' for c in comps):
+        for c in comps:
+            if c.get('type') == 'MeshRenderer':
+                mats = c.setdefault('fields', {}).get('materials', [])
+                c['fields']['materials'] = mats[:5] + GLOWS
+    for child in obj.get('children', []):
+        lamp_glows(child)
 
 
 def is_car(path):

@@ -116,7 +116,7 @@ def lamps(edge, step, both=True):
         i = 0
         while z < LENGTH / 2:
             out.append(mesh("Lamp%d_%d" % (side, i), [side * (edge + 0.35), ROAD_Y, z], "lampPost", [1, 9, 1],
-                            ["Scenery/Materials/metal", "Scenery/Materials/lamp"], rot=[0, 0 if side < 0 else 180, 0]))
+                            ["Scenery/Materials/metal", "Scenery/Materials/lamp", "Scenery/Materials/lampGlow"], rot=[0, 0 if side < 0 else 180, 0]))
             z += step
             i += 1
     return out

@@ -93,7 +93,8 @@ def build(car):
     children = [{"name": "Body", "position": [0, G, 0], "components": [
         {"type": "MeshFilter", "fields": {"generator": "car", "size": [w, h, l], "variant": car["variant"]}},
         {"type": "MeshRenderer", "fields": {"materials": [paint, "Cars/Materials/glass", "Cars/Materials/trim",
-                                                          "Cars/Materials/headlight", "Cars/Materials/taillight"]}}]}]
+                                                          "Cars/Materials/headlight", "Cars/Materials/taillight",
+                                                          "Effects/Materials/headGlow", "Effects/Materials/tailGlow"]}}]}]
     for wn, x, z in wheels:
         children.append({"name": "Wheel" + wn + "Visual", "position": [x, G + r, z], "components": [
             {"type": "MeshFilter", "fields": {"generator": "wheel", "size": [0.24, 2 * r, 2 * r], "segments": 12}},

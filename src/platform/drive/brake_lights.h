@@ -1,8 +1,10 @@
 #pragma once
 // Brake lamps: while the car's brakes are on, its tail-lamp material glows `brakeGlow` times as
-// hard as it does at rest, easing in and out. Put it beside the CarController and the body's
-// MeshRenderer; `slot` is the tail lamps' material on that renderer. The material is copied for
-// this car the first time the brakes come on, so other cars' lamps stay as they are.
+// hard as it does at rest, easing in and out, and the lamps' halo (`glowSlot`, a glow-shader
+// material, if the renderer has one there) brightens by half as much. Put it beside the
+// CarController and the body's MeshRenderer; `slot` is the tail lamps' material on that
+// renderer. The materials are copied for this car the first time the brakes come on, so other
+// cars' lamps stay as they are.
 #include <memory>
 
 #include "platform/core/component.h"
@@ -17,6 +19,7 @@ class MeshRenderer;
 class BrakeLights : public Component {
  public:
   int slot = 4;
+  int glowSlot = 6;
   float brakeGlow = 3.0f;
   float threshold = 0.05f;  // brake input (0..1) that lights the lamps
   float response = 14;      // 1/s
@@ -29,6 +32,8 @@ class BrakeLights : public Component {
   Ref<CarController> car_;  // found on first use, then kept
   Ref<MeshRenderer> body_;
   std::shared_ptr<Material> own_;
+  std::shared_ptr<Material> glow_;
+  float glowBase_ = 1;
   float base_ = 1;
   float level_ = 1;
 };

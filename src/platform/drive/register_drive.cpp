@@ -180,6 +180,7 @@ void registerDriveTypes() {
   registerComponent<SkidMarkSlot>("SkidMarkSlot");
   registerComponent<BrakeLights>("BrakeLights")
       .field("slot", &BrakeLights::slot)
+      .field("glowSlot", &BrakeLights::glowSlot)
       .field("brakeGlow", &BrakeLights::brakeGlow)
       .field("threshold", &BrakeLights::threshold)
       .field("response", &BrakeLights::response);

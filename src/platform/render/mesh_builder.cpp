@@ -15,6 +15,20 @@ uint32_t MeshBuilder::vertex(Vec3 p, Vec3 n, Vec2 uv) {
   return static_cast<uint32_t>(pos_.size() - 1);
 }
 
+void MeshBuilder::sprite(Vec3 centre, Vec3 facing, float radius) {
+  const Vec3 c(transform_ * Vec4(centre, 1));
+  Vec3 n(transform_ * Vec4(facing, 0));
+  if (glm::dot(n, n) > 0) n = glm::normalize(n);
+  const Color keep = color_;
+  color_ = {keep.r, keep.g, keep.b, radius};
+  const Vec2 corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  uint32_t v[4];
+  for (int i = 0; i < 4; ++i) v[i] = vertex(c, n, corners[i]);
+  color_ = keep;
+  auto& out = slots_[static_cast<size_t>(slot_)];
+  out.insert(out.end(), {v[0], v[1], v[2], v[0], v[2], v[3]});
+}
+
 void MeshBuilder::poly(const Vec3* in, int n, const Vec2* uvs) {
   if (n < 3) return;
   Vec3 c[16];

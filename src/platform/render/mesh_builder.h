@@ -37,6 +37,10 @@ class MeshBuilder {
   // point i to i + 1), the two sides to `sideSlot`.
   void loft(const std::vector<Vec2>& profile, const std::vector<float>& halfWidth, const std::vector<int>& bandSlots,
             int sideSlot, float x0 = 0);
+  // A lamp's glow for the glow shader: four corners at `centre` (uv 0..1 says which), the normal
+  // `facing` (the way the lamp shines; zero for one seen all round) and the vertex alpha the
+  // glow's radius in metres. Its two triangles have no area until the shader spreads them.
+  void sprite(Vec3 centre, Vec3 facing, float radius);
   // Transforms the faces added from now on.
   void setTransform(const Mat4& m) { transform_ = m; }
 

@@ -10,12 +10,13 @@
 //   car       body of length size.z, width size.x, height size.y; variant 0 sedan, 1 hatchback,
 //             2 SUV, 3 sports car, 4 pickup, 5 van, 6 bus, 7 truck cab:
 //             0 paint, 1 glass, 2 trim (bumpers, grille, underside), 3 head lights (lit),
-//             4 tail lights (lit); wheels are separate objects (see carWheelPositions)
+//             4 tail lights (lit), 5 head-lamp glows, 6 tail-lamp glows (MeshBuilder::sprite,
+//             for the glow shader); wheels are separate objects (see carWheelPositions)
 //   road      segment of length size.z, `lanes` lanes of size.x metres each, along z:
 //             0 asphalt, 1 markings, 2 verge and shoulders
 //   barrier   guard rail of length size.z on posts: 0 rail, 1 posts
 //   tree      height size.y; variant 0 conifer, 1 broadleaf; seed varies it: 0 trunk, 1 leaves
-//   lampPost  height size.y, arm over +x: 0 pole, 1 lamp (lit)
+//   lampPost  height size.y, arm over +x: 0 pole, 1 lamp (lit), 2 the lamp's glow (a sprite)
 //   building  footprint size.x by size.z, height size.y; seed varies it: 0 walls, 1 windows, 2 roof
 #include <memory>
 #include <string>

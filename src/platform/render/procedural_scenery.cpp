@@ -118,7 +118,7 @@ std::shared_ptr<Mesh> makeTree(const MeshParams& p) {
 }
 
 std::shared_ptr<Mesh> makeLampPost(const MeshParams& p) {
-  MeshBuilder b(2);
+  MeshBuilder b(3);
   const float H = p.size.y, arm = std::max(0.8f, p.size.x * 1.5f);
   b.slot(0);
   b.cylinder({0, 0, 0}, 0.12f, 0.07f, H, 8, true);
@@ -128,6 +128,9 @@ std::shared_ptr<Mesh> makeLampPost(const MeshParams& p) {
   b.slot(1);
   const float y = H - 0.135f, x0 = arm - 0.28f, x1 = arm + 0.28f;
   b.quad({x0, y, 0.12f}, {x0, y, -0.12f}, {x1, y, -0.12f}, {x1, y, 0.12f});
+  // Its glow, seen from all round.
+  b.slot(2);
+  b.sprite({arm, y - 0.05f, 0}, Vec3(0), 1.1f);
   return b.finish();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "platform/core/engine.h"
@@ -27,14 +28,14 @@ TEST(Procedural, EveryGeneratorBuildsAValidMeshWithItsSlots) {
       {"plane", {{10, 1, 10}, 4, 0, 2, 0}, 1, false},
       {"cylinder", {{1, 2, 1}, 12, 0, 2, 0}, 1, true},
       {"wheel", {{0.25f, 0.65f, 0.65f}, 16, 0, 2, 0}, 2, false},
-      {"car", {{1.8f, 1.45f, 4.5f}, 16, 0, 2, 0}, 5, false},
-      {"car", {{1.8f, 1.6f, 5.2f}, 16, 4, 2, 0}, 5, false},
-      {"car", {{2.5f, 3.2f, 11}, 16, 6, 2, 0}, 5, false},
+      {"car", {{1.8f, 1.45f, 4.5f}, 16, 0, 2, 0}, 7, false},
+      {"car", {{1.8f, 1.6f, 5.2f}, 16, 4, 2, 0}, 7, false},
+      {"car", {{2.5f, 3.2f, 11}, 16, 6, 2, 0}, 7, false},
       {"road", {{3.5f, 1, 60}, 16, 0, 3, 0}, 3, false},
       {"barrier", {{1, 1, 40}, 16, 0, 2, 0}, 2, false},
       {"tree", {{1, 7, 1}, 16, 0, 2, 4}, 2, false},
       {"tree", {{1, 7, 1}, 16, 1, 2, 5}, 2, false},
-      {"lampPost", {{1, 8, 1}, 16, 0, 2, 0}, 2, false},
+      {"lampPost", {{1, 8, 1}, 16, 0, 2, 0}, 3, false},
       {"building", {{12, 20, 14}, 16, 0, 2, 2}, 3, false},
   };
   for (const auto& c : cases) {
@@ -147,6 +148,51 @@ TEST(Procedural, EveryCarShellIsClosedAndEveryFaceLooksOut) {
                       << " (1e-4 m) runs " << count << " times one way and " << reverse << " the other";
     }
     EXPECT_EQ(open, 0) << "edges not shared by exactly one face each way";
+  }
+}
+
+// The lamp glows: in slot 5 one at each head lamp shining forward, in slot 6 one at each tail
+// lamp shining back, each a sprite (four corners at one point) in front of its own lamp's face,
+// the two of a pair mirrored across the car.
+TEST(Procedural, EveryCarsLampGlowsSitOnItsLampsAndShineOutOfItsEnds) {
+  for (const CarCase& c : kCars) {
+    SCOPED_TRACE(c.name);
+    std::string e;
+    auto m = generateMesh("car", {c.size, 16, c.variant, 2, 0}, e);
+    ASSERT_TRUE(m) << e;
+    ASSERT_EQ(m->subMeshCount(), 7u);
+    for (int front = 0; front < 2; ++front) {
+      SCOPED_TRACE(front ? "head lamps" : "tail lamps");
+      const SubMesh glow = m->subMesh(front ? 5 : 6), lamp = m->subMesh(front ? 3 : 4);
+      ASSERT_EQ(glow.indexCount, 12u) << "two sprites";
+      const float dir = front ? 1.0f : -1.0f;
+      Vec3 centres[2];
+      for (int k = 0; k < 2; ++k) {
+        std::set<uint32_t> corners;
+        for (uint32_t i = 0; i < 6; ++i) corners.insert(m->indices[glow.firstIndex + 6 * k + i]);
+        ASSERT_EQ(corners.size(), 4u);
+        centres[k] = m->positions[*corners.begin()];
+        for (uint32_t v : corners) {
+          EXPECT_EQ(m->positions[v], centres[k]) << "all four corners at the lamp's centre";
+          EXPECT_NEAR(m->normals[v].z, dir, 1e-5f);
+          EXPECT_GT(m->colors[v].a, 0.1f) << "a radius";
+        }
+        // In front of a face of its lamp: the lamp's nearest vertex is beside it, a little behind.
+        float nearest = 1e9f, behind = 0;
+        for (uint32_t i = lamp.firstIndex; i < lamp.firstIndex + lamp.indexCount; ++i) {
+          const Vec3 p = m->positions[m->indices[i]];
+          const float d = glm::length(Vec2(p.x, p.y) - Vec2(centres[k].x, centres[k].y));
+          if (d < nearest) nearest = d, behind = (centres[k].z - p.z) * dir;
+        }
+        EXPECT_LT(nearest, 0.4f);
+        EXPECT_GT(behind, 0.0f);
+        EXPECT_LT(behind, 0.05f);
+      }
+      EXPECT_NEAR(centres[0].x, -centres[1].x, 1e-5f);
+      EXPECT_GT(std::abs(centres[0].x), 0.2f);
+      const Bounds& b = m->bounds();
+      EXPECT_NEAR(centres[0].z * dir, b.center.z * dir + b.extents.z, 0.1f) << "at its end of the car";
+    }
   }
 }
 
