@@ -106,6 +106,8 @@ void registerShowroomTypes() {
       .field("trimSlot", &ShowroomCar::trimSlot)
       .field("headlightSlot", &ShowroomCar::headlightSlot)
       .field("taillightSlot", &ShowroomCar::taillightSlot)
+      .field("headGlowSlot", &ShowroomCar::headGlowSlot)
+      .field("tailGlowSlot", &ShowroomCar::tailGlowSlot)
       .field("rimSlot", &ShowroomCar::rimSlot)
       .field("lookHeight", &ShowroomCar::lookHeight)
       .field("backScene", &ShowroomCar::backScene)

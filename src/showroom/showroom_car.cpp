@@ -1,11 +1,14 @@
 #include "showroom/showroom_car.h"
 
+#include <algorithm>
+
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/object.h"
 #include "platform/data/content.h"
 #include "platform/drive/car_controller.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/store/save_store.h"
 #include "showroom/change_colors.h"
@@ -63,8 +66,10 @@ void ShowroomCar::start() {
       cc->back1 = paint->getColor("_BackColor");
     }
     cc->paint1.ptr = ownCopy(*body, trimSlot);
-    cc->illumMat.ptr = ownCopy(*body, headlightSlot);
-    cc->illumMat2.ptr = ownCopy(*body, taillightSlot);
+    cc->illumMat.ptr = headLamp_ = ownCopy(*body, headlightSlot);
+    cc->illumMat2.ptr = tailLamp_ = ownCopy(*body, taillightSlot);
+    headGlow_ = ownCopy(*body, headGlowSlot);
+    tailGlow_ = ownCopy(*body, tailGlowSlot);
     if (cc->illumMat) cc->defColor = cc->illumMat->getColor("_IllumColor");
     // The four rims share one copy.
     std::shared_ptr<Material> rim;
@@ -81,6 +86,19 @@ void ShowroomCar::start() {
     pivot_ = pivot;
     o->target = pivot;
   }
+}
+
+void ShowroomCar::lateUpdate() {
+  // A halo shows its lamp's light: the lamp's glow colour at full strength (its brightness stays
+  // the halo's own).
+  auto tint = [](const std::shared_ptr<Material>& lamp, const std::shared_ptr<Material>& glow) {
+    if (!lamp || !glow) return;
+    const Color c = lamp->getColor("_IllumColor");
+    const float top = std::max({c.r, c.g, c.b});
+    if (top > 1e-4f) glow->setColor("_Color", {c.r / top, c.g / top, c.b / top, 1});
+  };
+  tint(headLamp_, headGlow_);
+  tint(tailLamp_, tailGlow_);
 }
 
 void ShowroomCar::OnBackClick() { engine().loadScene(backScene); }

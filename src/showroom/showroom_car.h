@@ -2,7 +2,9 @@
 // The showroom's stage: puts the car the player chose in the garage (the stored "carIndex") on
 // this object's spot, parked, with its own copies of its paint and light materials so that what
 // the player tries here never reaches the runs, and hands those materials to the colour presets
-// and the car to the orbit camera. The back button returns to the garage.
+// and the car to the orbit camera. The lamps' halos take the colour the presets give the lamps.
+// The back button returns to the garage.
+#include <memory>
 #include <string>
 
 #include "platform/core/component.h"
@@ -11,6 +13,7 @@
 namespace nm {
 
 class ChangeColors;
+class Material;
 class MouseOrbitImproved;
 
 // The resource path of the car template with this 0-based index ("Cars/car1Prefab" for 0).
@@ -25,12 +28,15 @@ class ShowroomCar : public Component {
   int trimSlot = 2;
   int headlightSlot = 3;
   int taillightSlot = 4;
+  int headGlowSlot = 5;  // the halos (glow shader), tinted like their lamps every frame
+  int tailGlowSlot = 6;
   int rimSlot = 1;
   // Height above the car's origin that the orbit camera circles.
   float lookHeight = 0.7f;
   std::string backScene = "garage";
 
   void start() override;
+  void lateUpdate() override;
   void OnBackClick();
 
   GameObject* car() const { return car_.get(); }
@@ -38,6 +44,7 @@ class ShowroomCar : public Component {
  private:
   Ref<GameObject> car_;
   Ref<GameObject> pivot_;
+  std::shared_ptr<Material> headLamp_, tailLamp_, headGlow_, tailGlow_;
 };
 
 }  // namespace nm
