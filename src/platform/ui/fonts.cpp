@@ -18,6 +18,10 @@ constexpr float kSizes[] = {11, 13, 15, 18, 21, 25, 30, 36, 43, 52, 62, 74, 89, 
 constexpr float kOverlaySize = 15;
 
 struct Fonts {
+  // The font's bytes, lent to every size. They stay with the atlas's configuration: once the
+  // renderer has the pixels on the GPU it drops the atlas's copy, and an upload to a later render
+  // context bakes the same pixels again from these.
+  std::vector<char> ttf;
   ImFontAtlas atlas;
   std::vector<ImFont*> bakes;  // parallel to kSizes (or one fallback)
   std::vector<float> sizes;
@@ -32,11 +36,11 @@ Fonts* bake() {
   static const ImWchar kLatin1[] = {0x0020, 0x00FF, 0x2013, 0x2014, 0x2018, 0x201E, 0x2022, 0x2022,
                                     0x2026, 0x2026, 0x20AC, 0x20AC, 0};
   ImFontAtlas& a = fs->atlas;
-  // Keep within the 2048 px texture that every ES 3.0 device supports.
+  // Keep within the 2048 px texture that every ES 3.0 device supports, and only as tall as the
+  // glyphs need (ES 3.0 samples any size; rounding up to a power of two left a fifth unused).
   a.TexDesiredWidth = 2048;
-  a.Flags |= ImFontAtlasFlags_NoMouseCursors;
-  // The file is read once and lent to every size; it goes once the glyphs are baked.
-  std::vector<char> ttf;
+  a.Flags |= ImFontAtlasFlags_NoMouseCursors | ImFontAtlasFlags_NoPowerOfTwoHeight;
+  std::vector<char>& ttf = fs->ttf;
   if (std::ifstream in(kFontFile, std::ios::binary); in) ttf.assign(std::istreambuf_iterator<char>(in), {});
   if (!ttf.empty()) {
     for (float s : kSizes) {
@@ -59,7 +63,6 @@ Fonts* bake() {
     fs->sizes.push_back(13);
   }
   a.Build();
-  a.ClearInputData();  // the glyphs are baked: the font's bytes are not needed again
   return fs;
 }
 
