@@ -5,7 +5,6 @@
 #include <fstream>
 #include <future>
 #include <system_error>
-#include <iterator>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -18,15 +17,24 @@ constexpr float kSizes[] = {11, 13, 15, 18, 21, 25, 30, 36, 43, 52, 62, 74, 89, 
 constexpr float kOverlaySize = 15;
 
 struct Fonts {
-  // The font's bytes, lent to every size. They stay with the atlas's configuration: once the
-  // renderer has the pixels on the GPU it drops the atlas's copy, and an upload to a later render
-  // context bakes the same pixels again from these.
-  std::vector<char> ttf;
   ImFontAtlas atlas;
   std::vector<ImFont*> bakes;  // parallel to kSizes (or one fallback)
   std::vector<float> sizes;
   bool missing = false;  // the font file could not be read: the built-in font stands in
 };
+
+// The font file's bytes in a block the atlas may own and free, or empty.
+ImVector<char> readFontFile() {
+  ImVector<char> bytes;
+  std::ifstream in(kFontFile, std::ios::binary | std::ios::ate);
+  if (!in) return bytes;
+  const std::streamoff size = in.tellg();
+  if (size <= 0 || size > (64 << 20)) return bytes;
+  bytes.resize(static_cast<int>(size));
+  in.seekg(0);
+  if (!in.read(bytes.Data, size)) bytes.clear();
+  return bytes;
+}
 
 // Bakes every size. Touches nothing but the atlas it makes (no ImGui context, no log), so that it
 // may run on a thread of its own while the window opens.
@@ -40,21 +48,30 @@ Fonts* bake() {
   // glyphs need (ES 3.0 samples any size; rounding up to a power of two left a fifth unused).
   a.TexDesiredWidth = 2048;
   a.Flags |= ImFontAtlasFlags_NoMouseCursors | ImFontAtlasFlags_NoPowerOfTwoHeight;
-  std::vector<char>& ttf = fs->ttf;
-  if (std::ifstream in(kFontFile, std::ios::binary); in) ttf.assign(std::istreambuf_iterator<char>(in), {});
+  // One copy of the font's bytes serves every size and stays with the atlas's configuration: once
+  // the renderer has the pixels on the GPU it drops the atlas's copy of them, and an upload to a
+  // later render context bakes the same pixels again from these bytes. The atlas would copy the
+  // bytes for each size it does not own, so it is told it owns them each time and then that only
+  // the first size does (the one that frees them).
+  ImVector<char> ttf = readFontFile();
   if (!ttf.empty()) {
+    char* bytes = ttf.Data;
+    const int size = ttf.Size;
+    ttf.Data = nullptr;  // handed to the atlas
+    ttf.Size = ttf.Capacity = 0;
     for (float s : kSizes) {
       ImFontConfig c;
       // Horizontal oversampling sharpens the small sizes; big glyphs have pixels enough.
       c.OversampleH = s <= 30 ? 2 : 1;
       c.OversampleV = 1;
       c.PixelSnapH = false;
-      c.FontDataOwnedByAtlas = false;
-      ImFont* f = a.AddFontFromMemoryTTF(ttf.data(), static_cast<int>(ttf.size()), s, &c, kLatin1);
+      c.FontDataOwnedByAtlas = true;
+      ImFont* f = a.AddFontFromMemoryTTF(bytes, size, s, &c, kLatin1);
       if (!f) break;
       fs->bakes.push_back(f);
       fs->sizes.push_back(s);
     }
+    for (int i = 1; i < a.ConfigData.Size; ++i) a.ConfigData[i].FontDataOwnedByAtlas = false;
   }
   if (fs->bakes.empty()) {
     fs->missing = true;
