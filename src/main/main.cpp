@@ -1,10 +1,20 @@
 // nearmiss: the command line. Everything else is in platform/app's runner.
 #include <CLI/CLI.hpp>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "platform/app/content_path.h"
 #include "platform/app/runner.h"
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // Blocks of 256 KiB and more (pictures, decoded files, the driver's buffers) get mappings of
+  // their own and go back to the system when freed. Left to itself glibc raises this bound once
+  // the first such block is freed and serves later ones from the heap, where what loading let go
+  // of stays resident for the rest of the run.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   nm::RunOptions o;
   o.content = nm::defaultContentDir(NEARMISS_DEFAULT_CONTENT);
   CLI::App app{"nearmiss: weave through traffic on a road that never ends"};

@@ -33,6 +33,9 @@ class PostProcessing : public Component, public ImageEffect {
   static constexpr int samples = 16;
 
   void onRenderImage(RenderTexture* source, RenderTexture* destination) override;
+  // Below minQualityLevel the camera renders straight to its target: no full-size picture to
+  // hold and copy for an effect that would only pass it on.
+  bool wantsImage() const override { return qualityAllows(); }
   // Makes the material and every texture for a source of this size (pixels).
   void Create(Vec2 size);
   void update() override;

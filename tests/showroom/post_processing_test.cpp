@@ -211,6 +211,15 @@ TEST_F(PostProcessingTest, BelowItsQualityLevelTheEffectCopiesAndLetsGo) {
   fx.onRenderImage(source.get(), nullptr);
   ASSERT_EQ(rec.blits().size(), 1u);
   EXPECT_EQ(rec.blits()[0]->shader, "");  // a plain copy
+
+  // In a frame the camera passes it over and draws straight into its target: no full-size
+  // picture is made to be copied.
+  {
+    RenderRecorder frame(RenderRecorder::Mode::RecordAndDraw);
+    renderFrame();
+    EXPECT_TRUE(frame.blits().empty());
+  }
+  EXPECT_TRUE(near(framePixel(80, 60), {0, 0, 255, 255})) << "the camera's background reached the frame";
 }
 
 // The camera's picture through Mesa: a small spot far brighter than the rest spreads light

@@ -324,6 +324,7 @@ std::string buildPlatform(Engine& engine, const RunOptions& o, Platform& out) {
   }
   if (gl) {
     out.screenshot = [gl](const std::string& file) { return writeScreenshot(*gl, file); };
+    if (!window) out.present = [c = gl.get()] { c->present(); };
   }
   out.audioOut = [](const std::string&) { return std::string(); };  // written as the run goes
   // The context outlives the engine's systems: the platform is destroyed after the engine.

@@ -117,7 +117,15 @@ struct PhysicsWorld::Impl {
   ~Impl();
 
   PhysicsWorld& self;
-  btDefaultCollisionConfiguration config;
+  // Bullet's default pools hold 4,096 contact manifolds and 4,096 pair algorithms, about 4.4 MB
+  // touched at start; track 1 with 40 physics cars keeps under 20 manifolds and 70 pairs. A pool
+  // that runs out hands out heap blocks instead, so these are room, not limits.
+  btDefaultCollisionConfiguration config{[] {
+    btDefaultCollisionConstructionInfo sizes;
+    sizes.m_defaultMaxPersistentManifoldPoolSize = 512;
+    sizes.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    return sizes;
+  }()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

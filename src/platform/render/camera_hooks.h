@@ -21,10 +21,14 @@ class CameraHook {
 // destination is nullptr: the camera's own target, written with Graphics::blit(src, nullptr, ...).
 // An effect that does not write its destination leaves it as it was. A camera with `hdr` hands
 // its effects half-float sources. Effects are skipped at quality levels without post effects.
+// An effect that answers false from wantsImage() is passed over for that frame, as if it were
+// switched off: a camera left with no effect (and no `hdr`) draws straight into its target, with
+// no intermediate picture to hold and copy.
 class ImageEffect {
  public:
   virtual ~ImageEffect() = default;
   virtual void onRenderImage(RenderTexture* source, RenderTexture* destination) = 0;
+  virtual bool wantsImage() const { return true; }
 };
 
 }  // namespace nm

@@ -87,6 +87,10 @@ class OffscreenContext : public GlContext {
   int height() const override { return h_; }
   unsigned framebuffer() const override { return fbo_; }
   bool makeCurrent() override { return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_); }
+  // The frame is finished before the next one starts, as a window's swap waits for it on a
+  // software renderer. Left to queue frame after frame, the driver holds tens of megabytes of
+  // commands for frames the game has long moved past.
+  void present() override { glFinish(); }
 
  private:
   bool allocate(int w, int h, std::string& error) {

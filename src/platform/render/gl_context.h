@@ -16,7 +16,8 @@ class GlContext {
   // The framebuffer object that the final frame is drawn into (0 for a window).
   virtual unsigned framebuffer() const = 0;
   virtual bool makeCurrent() = 0;
-  // Shows the frame (windowed); nothing offscreen.
+  // Ends the frame: shows it (windowed), or hands it to the driver to finish (offscreen), as a
+  // swap would. Without it a software renderer keeps queueing frames until its store is full.
   virtual void present() {}
 };
 

@@ -90,6 +90,10 @@ struct ImGuiGl {
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
     }
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(font)));
+    // The pixels live on the GPU now. An atlas that still holds what it was baked from bakes them
+    // again when it is next asked for them (an upload to another context), so its CPU copy goes;
+    // one whose input was cleared keeps its only copy.
+    if (!io.Fonts->ConfigData.empty() && !io.Fonts->Locked) io.Fonts->ClearTexData();
   }
   void release() {
     shader.reset();

@@ -303,7 +303,7 @@ void RenderSystem::renderCameraInto(Camera& camera, const RenderTarget& target, 
   int effectCount = 0;
   if (allowEffects && quality_.postEffects)
     for (size_t i = 0; i < obj.componentCount() && effectCount < 16; ++i)
-      if (auto* e = dynamic_cast<ImageEffect*>(obj.component(i)); e && obj.component(i)->enabled())
+      if (auto* e = dynamic_cast<ImageEffect*>(obj.component(i)); e && obj.component(i)->enabled() && e->wantsImage())
         effects[effectCount++] = e;
   const bool hdr = camera.hdr && deviceCaps().halfFloatTargets;
   const bool intermediate = effectCount > 0 || hdr;

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <future>
 #include <system_error>
-#include <iterator>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -24,6 +23,19 @@ struct Fonts {
   bool missing = false;  // the font file could not be read: the built-in font stands in
 };
 
+// The font file's bytes in a block the atlas may own and free, or empty.
+ImVector<char> readFontFile() {
+  ImVector<char> bytes;
+  std::ifstream in(kFontFile, std::ios::binary | std::ios::ate);
+  if (!in) return bytes;
+  const std::streamoff size = in.tellg();
+  if (size <= 0 || size > (64 << 20)) return bytes;
+  bytes.resize(static_cast<int>(size));
+  in.seekg(0);
+  if (!in.read(bytes.Data, size)) bytes.clear();
+  return bytes;
+}
+
 // Bakes every size. Touches nothing but the atlas it makes (no ImGui context, no log), so that it
 // may run on a thread of its own while the window opens.
 Fonts* bake() {
@@ -32,25 +44,34 @@ Fonts* bake() {
   static const ImWchar kLatin1[] = {0x0020, 0x00FF, 0x2013, 0x2014, 0x2018, 0x201E, 0x2022, 0x2022,
                                     0x2026, 0x2026, 0x20AC, 0x20AC, 0};
   ImFontAtlas& a = fs->atlas;
-  // Keep within the 2048 px texture that every ES 3.0 device supports.
+  // Keep within the 2048 px texture that every ES 3.0 device supports, and only as tall as the
+  // glyphs need (ES 3.0 samples any size; rounding up to a power of two left a fifth unused).
   a.TexDesiredWidth = 2048;
-  a.Flags |= ImFontAtlasFlags_NoMouseCursors;
-  // The file is read once and lent to every size; it goes once the glyphs are baked.
-  std::vector<char> ttf;
-  if (std::ifstream in(kFontFile, std::ios::binary); in) ttf.assign(std::istreambuf_iterator<char>(in), {});
+  a.Flags |= ImFontAtlasFlags_NoMouseCursors | ImFontAtlasFlags_NoPowerOfTwoHeight;
+  // One copy of the font's bytes serves every size and stays with the atlas's configuration: once
+  // the renderer has the pixels on the GPU it drops the atlas's copy of them, and an upload to a
+  // later render context bakes the same pixels again from these bytes. The atlas would copy the
+  // bytes for each size it does not own, so it is told it owns them each time and then that only
+  // the first size does (the one that frees them).
+  ImVector<char> ttf = readFontFile();
   if (!ttf.empty()) {
+    char* bytes = ttf.Data;
+    const int size = ttf.Size;
+    ttf.Data = nullptr;  // handed to the atlas
+    ttf.Size = ttf.Capacity = 0;
     for (float s : kSizes) {
       ImFontConfig c;
       // Horizontal oversampling sharpens the small sizes; big glyphs have pixels enough.
       c.OversampleH = s <= 30 ? 2 : 1;
       c.OversampleV = 1;
       c.PixelSnapH = false;
-      c.FontDataOwnedByAtlas = false;
-      ImFont* f = a.AddFontFromMemoryTTF(ttf.data(), static_cast<int>(ttf.size()), s, &c, kLatin1);
+      c.FontDataOwnedByAtlas = true;
+      ImFont* f = a.AddFontFromMemoryTTF(bytes, size, s, &c, kLatin1);
       if (!f) break;
       fs->bakes.push_back(f);
       fs->sizes.push_back(s);
     }
+    for (int i = 1; i < a.ConfigData.Size; ++i) a.ConfigData[i].FontDataOwnedByAtlas = false;
   }
   if (fs->bakes.empty()) {
     fs->missing = true;
@@ -59,7 +80,6 @@ Fonts* bake() {
     fs->sizes.push_back(13);
   }
   a.Build();
-  a.ClearInputData();  // the glyphs are baked: the font's bytes are not needed again
   return fs;
 }
 

@@ -3,7 +3,8 @@
 // punctuation (dashes, quotes, bullet, ellipsis, euro sign), baked once per process at
 // a ladder of pixel sizes so that text of any size draws from a bake at or just above its size
 // (sharp, never blurred by enlarging). All UI contexts share the one atlas: the renderer uploads
-// its texture once (ImFontAtlas::GetTexDataAsAlpha8, then SetTexID).
+// its texture once (ImFontAtlas::GetTexDataAsAlpha8, then SetTexID) and then frees the atlas's
+// pixels; the atlas keeps what it was baked from, so a later upload bakes them again.
 struct ImFont;
 struct ImFontAtlas;
 

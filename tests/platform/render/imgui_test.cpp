@@ -1,6 +1,8 @@
 // Dear ImGui's draw data drawn by our GLES3 renderer, as an overlay over the 3D picture.
 #include "gl_fixture.h"
 #include "platform/render/imgui_renderer.h"
+#include "platform/render/screenshot.h"
+#include "platform/ui/fonts.h"
 
 namespace nm::test {
 namespace {
@@ -36,6 +38,41 @@ TEST_F(RenderTest, ImGuiDrawDataIsDrawnOverTheSceneWithScissors) {
   EXPECT_TRUE(near(framePixel(90, 120 - 80), {0, 0, 255, 255}));
   EXPECT_TRUE(near(framePixel(5, 5), {0, 0, 255, 255}));
   EXPECT_NE(io.Fonts->TexID, nullptr);
+  shutdownImGuiRenderer();
+  ImGui::DestroyContext(ctx);
+}
+
+// The game's atlas lets go of its pixels once they are on the GPU; an upload to a later context
+// (here: the renderer shut down and started again) bakes them again, glyph for glyph.
+TEST_F(RenderTest, GameFontDrawsTheSameAfterItsPixelsLeftTheCpu) {
+  addCamera("Camera", {0, 0, 0, 1});
+  ImGuiContext* ctx = ImGui::CreateContext(ui::fontAtlas());
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.DisplaySize = ImVec2(160, 120);
+  render_->addOverlay([] {
+    ImGui::NewFrame();
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    dl->AddText(ui::fontFor(15), 15, ImVec2(4, 8), IM_COL32(255, 255, 255, 255), "Near miss +10$");
+    dl->AddText(ui::fontFor(40), 40, ImVec2(4, 50), IM_COL32(255, 255, 255, 255), "\xc3\x89t\xc3\xa9 \xe2\x82\xac");
+    ImGui::Render();
+    renderImGuiDrawData(ImGui::GetDrawData());
+  });
+  auto picture = [&] {
+    renderFrame();
+    return readPixels(gl_->framebuffer(), 160, 120);
+  };
+  const std::vector<unsigned char> first = picture();
+  EXPECT_EQ(io.Fonts->TexPixelsAlpha8, nullptr) << "the CPU copy went once the GPU had it";
+  EXPECT_EQ(io.Fonts->TexPixelsRGBA32, nullptr);
+  long lit = 0;
+  for (size_t i = 0; i < first.size(); i += 4) lit += first[i] > 128;
+  EXPECT_GT(lit, 200) << "the texts are drawn";
+
+  shutdownImGuiRenderer();
+  const std::vector<unsigned char> again = picture();
+  EXPECT_TRUE(first == again) << "the second upload's glyphs match the first's";
+  EXPECT_EQ(io.Fonts->TexPixelsAlpha8, nullptr);
   shutdownImGuiRenderer();
   ImGui::DestroyContext(ctx);
 }
