@@ -11,10 +11,18 @@ namespace nm {
 
 namespace {
 uint64_t gStructureVersion = 1;
+uint64_t gLayerVersion = 1;
 }
 
 uint64_t structureVersion() { return gStructureVersion; }
 void structureChanged() { ++gStructureVersion; }
+uint64_t layerVersion() { return gLayerVersion; }
+
+void GameObject::setLayer(int l) {
+  if (l == layer_) return;
+  layer_ = l;
+  ++gLayerVersion;
+}
 
 GameObject::GameObject(std::string name) : name_(std::move(name)) { id_ = Slots::add(this); }
 

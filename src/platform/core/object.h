@@ -25,6 +25,10 @@ enum class Space { Self, World };
 uint64_t structureVersion();
 void structureChanged();
 
+// Changes with every change of an object's layer. Systems that file objects by layer (the
+// physics world's trigger trees) know their filing still holds while it stands still. Main thread.
+uint64_t layerVersion();
+
 class GameObject {
  public:
   explicit GameObject(std::string name = "GameObject");
@@ -39,7 +43,7 @@ class GameObject {
   void setTag(std::string t) { tag_ = std::move(t); }
   bool compareTag(std::string_view t) const { return tag_ == t; }
   int layer() const { return layer_; }
-  void setLayer(int l) { layer_ = l; }
+  void setLayer(int l);
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }

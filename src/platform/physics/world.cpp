@@ -149,6 +149,9 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
 bool PhysicsWorld::layersCollide(int a, int b) const {
   return (impl_->layerMask[clampLayer(a)] >> clampLayer(b)) & 1u;
 }
+uint32_t PhysicsWorld::Impl::triggerTreesFor(uint32_t layerMask) const {
+  return triggersFiledAt == layerVersion() ? layerMask : ~0u;
+}
 uint32_t PhysicsWorld::Impl::meets(const Collider& c) const { return layerMask[clampLayer(c.gameObject().layer())]; }
 bool PhysicsWorld::Impl::layerPass(const Collider& a, const Collider& b) const {
   return self.layersCollide(a.gameObject().layer(), b.gameObject().layer());
@@ -692,6 +695,7 @@ void PhysicsWorld::Impl::syncPoses() {
     // looks at them (the wheels' rays want none): they are placed once, there.
     if (p.object && !p.triggerLeaf) placeStandalone(p, false);
   }
+  triggersFiledAt = layerVersion();
 }
 
 void PhysicsWorld::Impl::writeBack() {

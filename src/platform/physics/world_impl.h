@@ -169,6 +169,11 @@ struct PhysicsWorld::Impl {
   // meets none of them needs no walk of Bullet's broadphase.
   uint32_t solidLayers = 0;
   btAlignedObjectArray<const btDbvtNode*> rayStack;  // kept for long rays through the trigger trees
+  // The objects' layer version when every trigger was last seen filed under its object's layer
+  // (0: never). While it stands, a query that wants the layers of a mask needs only their trees;
+  // once a layer changes, a trigger may still be filed under its old one, and every tree counts.
+  uint64_t triggersFiledAt = 0;
+  uint32_t triggerTreesFor(uint32_t layerMask) const;
   std::vector<PendingEvent> events;
   std::vector<Collision> collisionRecords;
   int triggerCount = 0;
