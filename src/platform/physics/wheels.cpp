@@ -21,7 +21,8 @@ constexpr int kIterations = 8;
 constexpr float kTwoPi = 6.28318531f;
 
 struct WheelWork {
-  WheelCollider* w;
+  WheelCollider* w = nullptr;
+  Vec3 anchor{0};  // the hub at full compression, world
   bool grounded = false;
   btVector3 r, n, f, s, up;
   float load = 0;           // N
@@ -67,8 +68,12 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
     // lies in its own box.
     btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
     bool allShort = true;
+    work.clear();
     for (WheelCollider* wc : bp.wheels) {
-      const btVector3 from = bt(wc->gameObject().transformPoint(wc->center));
+      WheelWork& k = work.emplace_back();
+      k.w = wc;
+      k.anchor = wc->gameObject().transformPoint(wc->center);
+      const btVector3 from = bt(k.anchor);
       const float reach = std::max(0.0f, wc->suspensionDistance) + std::max(0.01f, wc->radius);
       allShort = allShort && reach < kShortRay;
       lo.setMin(from);
@@ -78,15 +83,13 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
     }
     if (allShort) solidsInBox(btDbvtVolume::FromMM(lo, hi), wheelCandidates);
 
-    work.clear();
-    for (WheelCollider* wc : bp.wheels) {
-      WheelWork k;
-      k.w = wc;
+    for (WheelWork& k : work) {
+      WheelCollider* wc = k.w;
       k.up = up;
       k.inertia = std::max(1e-3f, 0.5f * wc->mass * wc->radius * wc->radius);
       k.omega = wc->omega_;
       GameObject& wo = wc->gameObject();
-      const Vec3 anchor = wo.transformPoint(wc->center);
+      const Vec3 anchor = k.anchor;
       const float travel = std::max(0.0f, wc->suspensionDistance);
       const float reach = travel + std::max(0.01f, wc->radius);
       const btVector3 from = bt(anchor), to = from - up * reach;
@@ -100,7 +103,6 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
       wc->grounded_ = ray.collider != nullptr;
       if (!wc->grounded_) {
         wc->compression_ = 0;
-        work.push_back(k);
         continue;
       }
       const float dist = ray.m_closestHitFraction * reach;
@@ -155,7 +157,6 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
       wc->hit_.forwardSlip = slipF;
       wc->hit_.sidewaysSlip = vLat;
       wc->hit_.collider = ray.collider;
-      work.push_back(k);
     }
 
     // Motor and spin drag act on every wheel; the brakes work inside the iterations.
@@ -195,11 +196,16 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         k.invMassF = 1 / (k.R * k.R * k.invInertia + k.kf);
         k.invMassS = k.grounded ? 1 / k.ks : 0;
       }
+      // A pass that changes no impulse leaves every velocity and spin as it found it, and so would
+      // every pass after it: the iterations stop there (most steps of a car cruising or held
+      // still settle within a few).
       for (int it = 0; it < kIterations; ++it) {
+        bool settled = true;
         for (WheelWork& k : work) {
           const float R = k.R;
           if (k.maxB > 0) {
             const float np = std::clamp(k.pb - k.inertia * k.omega, -k.maxB, k.maxB);
+            settled = settled && np == k.pb;
             k.omega += (np - k.pb) * k.invInertia;
             k.pb = np;
           }
@@ -209,6 +215,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
             const float c = k.omega * R - pv.dot(k.f);
             const float np = std::clamp(k.pf + c * k.invMassF, -k.maxF, k.maxF);
             const float d = np - k.pf;
+            settled = settled && d == 0;
             k.pf = np;
             v += k.f * (d * invM);
             w += k.af * d;
@@ -218,11 +225,13 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
             const float c = (v + w.cross(k.r) - k.groundVel).dot(k.s);
             const float np = std::clamp(k.ps - c * k.invMassS, -k.maxS, k.maxS);
             const float d = np - k.ps;
+            settled = settled && d == 0;
             k.ps = np;
             v += k.s * (d * invM);
             w += k.as * d;
           }
         }
+        if (settled) break;
       }
     }
     (void)v0;
