@@ -198,6 +198,7 @@ void PhysicsWorld::remove(Collider& c) {
     w.removeBodyFromWorld(bp);
     while (bp.compound->getNumChildShapes() > 0) bp.compound->removeChildShapeByIndex(bp.compound->getNumChildShapes() - 1);
     bp.shapeDirty = true;
+    w.bodiesPending = true;
   }
   p.body = nullptr;
   p.object.reset();
@@ -215,6 +216,7 @@ void PhysicsWorld::add(Rigidbody& b) {
   bp.world = this;
   bp.index = impl_->bodies.size();
   bp.shapeDirty = true;
+  impl_->bodiesPending = true;
   bp.settingsApplied = false;
   impl_->bodies.push_back(&b);
   impl_->attachDirty = true;
@@ -299,8 +301,12 @@ void PhysicsWorld::Impl::attachColliders() {
       BodyProxy& old = p.body->proxy();
       removeBodyFromWorld(old);
       old.shapeDirty = true;
+      bodiesPending = true;
     }
-    if (want) want->proxy().shapeDirty = true;
+    if (want) {
+      want->proxy().shapeDirty = true;
+      bodiesPending = true;
+    }
     p.body = want;
     p.built = false;
   }
@@ -328,6 +334,7 @@ void PhysicsWorld::Impl::rebuildShape(Collider& c, ColliderProxy& p, Vec3 scale)
     removeBodyFromWorld(bp);
     while (bp.compound->getNumChildShapes() > 0) bp.compound->removeChildShapeByIndex(bp.compound->getNumChildShapes() - 1);
     bp.shapeDirty = true;
+    bodiesPending = true;
   }
   removeStandalone(p);
   p.object.reset();
@@ -349,6 +356,7 @@ void PhysicsWorld::Impl::rebuildShape(Collider& c, ColliderProxy& p, Vec3 scale)
   p.built = true;
   if (onBody) {
     p.body->proxy().shapeDirty = true;
+    bodiesPending = true;
     return;
   }
   p.object = std::make_unique<btCollisionObject>();
@@ -457,6 +465,7 @@ void PhysicsWorld::Impl::removeBodyFromWorld(BodyProxy& bp) {
   jointsDirty = true;
   world.removeRigidBody(bp.body.get());
   bp.inWorld = false;
+  bodiesPending = true;
 }
 
 void PhysicsWorld::Impl::addBodyToWorld(BodyProxy& bp) {
@@ -614,6 +623,7 @@ void PhysicsWorld::Impl::syncStructure() {
         p.object->setRestitution(c.bounciness);
       } else if (p.body) {
         p.body->proxy().shapeDirty = true;
+        bodiesPending = true;
       }
     }
   }
@@ -623,13 +633,13 @@ void PhysicsWorld::Impl::syncStructure() {
     applyBodySettings(*rb);
     if (!bp.inWorld) addBodyToWorld(bp);
   }
+  bodiesPending = false;  // every body built and in the world
   if (jointsDirty) syncJoints();
 }
 
 void PhysicsWorld::sync() {
   Impl& w = *impl_;
-  bool pending = w.attachDirty || w.jointsDirty;
-  for (Rigidbody* rb : w.bodies) pending = pending || rb->proxy().shapeDirty || !rb->proxy().inWorld;
+  const bool pending = w.attachDirty || w.jointsDirty || w.bodiesPending;
   // Every collider that loses its shape (added, removed, its body gone) marks the attachment
   // dirty, and a structure pass builds every collider: no need to look at each one here, which
   // every ray cast would pay for.

@@ -131,6 +131,8 @@ struct PhysicsWorld::Impl {
   std::vector<Joint*> joints;
   bool attachDirty = true;
   bool jointsDirty = true;
+  // Some body may be out of the world or want its shape rebuilt (set wherever one comes to be).
+  bool bodiesPending = true;
   uint32_t nextSerial = 1;
 
   std::vector<OverlapPair> overlaps, overlapsNext, overlapsMerged;
