@@ -319,8 +319,12 @@ void PhysicsWorld::Impl::findOverlaps() {
     ColliderProxy& p = c->proxy();
     if (c->isTrigger && p.object) placeStandalone(p, false);
   }
-  // Bodies moved in the step: their boxes must be where they are now, not where they were.
-  world.updateAabbs();
+  // Bodies moved in the step: their boxes must be where they are now, not where they were. (As
+  // Bullet's own pass, in its order, less the kinematic bodies: the step does not move them, and
+  // their boxes are the ones it gave them.)
+  const btCollisionObjectArray& objects = world.getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i)
+    if (btCollisionObject* o = objects[i]; o->isActive() && !o->isStaticOrKinematicObject()) world.updateSingleAabb(o);
   movedBodies.clear();
   for (Rigidbody* rb : bodies) {
     BodyProxy& bp = rb->proxy();
