@@ -247,15 +247,13 @@ void PhysicsWorld::Impl::testNear(Collider& trigger, const btCollisionObject* o)
 
 // A trigger that moved, against everything near it on the layers it meets.
 void PhysicsWorld::Impl::testTrigger(Collider& trigger) {
-  const btCollisionObject* self = trigger.proxy().object.get();
   auto near = [&](const btCollisionObject* o) { testNear(trigger, o); };
-  btVector3 lo, hi;
-  self->getCollisionShape()->getAabb(self->getWorldTransform(), lo, hi);
+  const ColliderProxy& p = trigger.proxy();
   const uint32_t layers = meets(trigger);
   if (layers & solidLayers)
-    eachInBox(lo, hi, near, layers);
+    eachInBox(p.boxLo, p.boxHi, near, layers);
   else
-    eachTriggerIn(btDbvtVolume::FromMM(lo, hi), near, layers);
+    eachTriggerIn(btDbvtVolume::FromMM(p.boxLo, p.boxHi), near, layers);
 }
 
 // Triggers riding on one body (a car's crash shell) move together: one walk of the trees with
@@ -266,10 +264,7 @@ void PhysicsWorld::Impl::testTriggersOfBody(ColliderProxy* const* first, size_t 
   btDbvtVolume all;
   uint32_t layers = 0;
   for (size_t k = 0; k < count; ++k) {
-    const btCollisionObject* o = first[k]->object.get();
-    btVector3 lo, hi;
-    o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
-    groupBoxes.push_back(btDbvtVolume::FromMM(lo, hi));
+    groupBoxes.push_back(btDbvtVolume::FromMM(first[k]->boxLo, first[k]->boxHi));
     if (k == 0)
       all = groupBoxes[0];
     else

@@ -377,12 +377,10 @@ void PhysicsWorld::Impl::rebuildShape(Collider& c, ColliderProxy& p, Vec3 scale)
 }
 
 namespace {
-btDbvtVolume triggerBox(const btCollisionObject& o) {
-  btVector3 lo, hi;
-  o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+btDbvtVolume triggerBox(const ColliderProxy& p) {
   // As Bullet boxes what it holds: with the contact threshold around.
   const btVector3 t(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
-  return btDbvtVolume::FromMM(lo - t, hi + t);
+  return btDbvtVolume::FromMM(p.boxLo - t, p.boxHi + t);
 }
 }  // namespace
 
@@ -391,7 +389,7 @@ void PhysicsWorld::Impl::addStandalone(ColliderProxy& p, bool trigger) {
   if (trigger) {
     // Triggers take no part in the step; their overlaps are tested after it.
     p.treeLayer = clampLayer(p.owner->gameObject().layer());
-    p.triggerLeaf = triggerTrees[p.treeLayer].insert(triggerBox(*p.object), p.object.get());
+    p.triggerLeaf = triggerTrees[p.treeLayer].insert(triggerBox(p), p.object.get());
   } else {
     world.addCollisionObject(p.object.get(), kGroupStatic, kGroupDynamic);
   }
@@ -412,7 +410,7 @@ void PhysicsWorld::Impl::removeStandalone(ColliderProxy& p) {
 void PhysicsWorld::Impl::updateStandaloneBox(ColliderProxy& p, Vec3 moved) {
   if (!p.objectInWorld) return;
   if (p.triggerLeaf) {
-    btDbvtVolume box = triggerBox(*p.object);
+    btDbvtVolume box = triggerBox(p);
     if (const int layer = clampLayer(p.owner->gameObject().layer()); layer != p.treeLayer) {
       triggerTrees[p.treeLayer].remove(p.triggerLeaf);
       p.treeLayer = layer;
@@ -441,6 +439,7 @@ void PhysicsWorld::Impl::placeStandalone(ColliderProxy& p, bool force) {
   p.lastRot = rot;
   const Vec3 at = o.transformPoint(p.builtCenter);
   p.object->setWorldTransform(bt(at, rot));
+  p.object->getCollisionShape()->getAabb(p.object->getWorldTransform(), p.boxLo, p.boxHi);
   updateStandaloneBox(p, moved);
   markMoved(p);
 }

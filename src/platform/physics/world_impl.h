@@ -54,6 +54,9 @@ struct ColliderProxy {
   float builtFriction = -1, builtBounce = -1;
   Vec3 lastPos{0};
   Quat lastRot{1, 0, 0, 0};
+  // The standalone object's box (its shape's, at its pose), as of its last placing: the pose and
+  // the shape change only there.
+  btVector3 boxLo{0, 0, 0}, boxHi{0, 0, 0};
   Vec3 childPos{0};  // pose in the body object's frame (compound children)
   Quat childRot{1, 0, 0, 0};
   bool warned = false;
