@@ -261,16 +261,13 @@ void PhysicsWorld::Impl::testTrigger(Collider& trigger) {
 void PhysicsWorld::Impl::testTriggersOfBody(ColliderProxy* const* first, size_t count) {
   if (count == 1) return testTrigger(*first[0]->owner);
   groupBoxes.clear();
-  btDbvtVolume all;
   uint32_t layers = 0;
   for (size_t k = 0; k < count; ++k) {
     groupBoxes.push_back(btDbvtVolume::FromMM(first[k]->boxLo, first[k]->boxHi));
-    if (k == 0)
-      all = groupBoxes[0];
-    else
-      Merge(all, groupBoxes[k], all);
     layers |= meets(*first[k]->owner);
   }
+  btDbvtVolume all = groupBoxes[0];
+  for (size_t k = 1; k < count; ++k) Merge(all, groupBoxes[k], all);
   groupCandidates.clear();
   const size_t solids = (layers & solidLayers) ? (solidsInBox(all, groupCandidates), groupCandidates.size()) : 0;
   triggersInBox(all, layers, groupCandidates);
