@@ -179,19 +179,9 @@ void GameObject::updateWorld() const {
   worldDirty_ = false;
 }
 
-Vec3 GameObject::position() const {
-  updateWorld();
-  return worldPosition_;
-}
-
 void GameObject::setPosition(Vec3 p) {
   localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
   transformChanged();
-}
-
-Quat GameObject::rotation() const {
-  updateWorld();
-  return worldRotation_;
 }
 
 void GameObject::setRotation(Quat q) {
@@ -203,16 +193,6 @@ void GameObject::setRotation(Quat q) {
 void GameObject::setPositionAndRotation(Vec3 p, Quat q) {
   setPosition(p);
   setRotation(q);
-}
-
-Vec3 GameObject::lossyScale() const {
-  updateWorld();
-  return worldScale_;
-}
-
-Mat4 GameObject::localToWorld() const {
-  updateWorld();
-  return worldMatrix_;
 }
 
 Mat4 GameObject::worldToLocal() const { return glm::inverse(localToWorld()); }

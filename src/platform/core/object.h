@@ -93,15 +93,27 @@ class GameObject {
 
   // Transform, world. Kept from the last change of this object's or a parent's local pose, so
   // reading it costs nothing until something up the chain moves. Main thread.
-  Vec3 position() const;
+  Vec3 position() const {
+    if (worldDirty_) updateWorld();
+    return worldPosition_;
+  }
   void setPosition(Vec3 p);
-  Quat rotation() const;
+  Quat rotation() const {
+    if (worldDirty_) updateWorld();
+    return worldRotation_;
+  }
   void setRotation(Quat q);
   Vec3 eulerAngles() const { return toEuler(rotation()); }
   void setEulerAngles(Vec3 e) { setRotation(fromEuler(e)); }
   void setPositionAndRotation(Vec3 p, Quat q);
-  Vec3 lossyScale() const;
-  Mat4 localToWorld() const;
+  Vec3 lossyScale() const {
+    if (worldDirty_) updateWorld();
+    return worldScale_;
+  }
+  Mat4 localToWorld() const {
+    if (worldDirty_) updateWorld();
+    return worldMatrix_;
+  }
   Mat4 worldToLocal() const;
   Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
   Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
