@@ -13,10 +13,17 @@
 // up so that the run goes on. One fixed step per frame. awakeCars counts every awake
 // physics-driven car (the player, the forty and the segments' own), and the car-seconds are
 // theirs.
+//
+// Each run's label is a hash of the cars' poses at its end: a change that must leave the
+// simulation as it was leaves it as it was. With NM_BENCH_SILENT=1 in the environment the track
+// run is measured without most of the sound library's work: the master volume is 0 (every engine
+// loop is held quiet) and what plays at the start (the music) is held.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -24,6 +31,7 @@
 
 #include "alloc_counter.h"
 #include "platform/app/runner.h"
+#include "platform/audio/audio_system.h"
 #include "platform/audio/register_audio.h"
 #include "platform/core/engine.h"
 #include "platform/data/asset.h"
@@ -47,6 +55,29 @@ using namespace nm;
 constexpr int kCars = 40;
 constexpr int kLanes = 4;
 constexpr float kLane = 3.5f, kSpacing = 63, kRoad = 3000;
+
+// FNV-1a over the bits of the objects' world poses.
+std::string poseHash(const std::vector<GameObject*>& objects) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    for (int i = 0; i < 4; ++i) h = (h ^ ((u >> (8 * i)) & 0xffu)) * 1099511628211ull;
+  };
+  for (const GameObject* o : objects) {
+    const Vec3 p = o->position();
+    const Quat q = o->rotation();
+    for (float f : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) mix(f);
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "poses %016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+bool silent() {
+  const char* s = std::getenv("NM_BENCH_SILENT");
+  return s && std::string(s) == "1";
+}
 
 std::unique_ptr<JsonContent> openContent() {
   static bool registered = false;
@@ -162,6 +193,7 @@ void runTraffic(benchmark::State& state, bool physics) {
   state.counters["stepMs"] = wall / frames * 1000;
   state.counters["allocsPerFrame"] = static_cast<double>(allocs) / frames;
   state.counters["overlaps"] = road.world.stats().overlaps;
+  state.SetLabel(poseHash(road.cars));
 }
 
 void BM_PhysicsTraffic40(benchmark::State& state) { runTraffic(state, true); }
@@ -180,6 +212,7 @@ struct TrackProbe {
   int64_t awakeSum = 0, awakeSamples = 0;  // awake cars, the player included
   int64_t keptAwakeSum = 0;                 // ... of the forty
   int replaced = 0;
+  std::string poses;  // the hash of the player's and the forty's poses at the end
 };
 
 // Keeps the forty cars on the waypoints around the player and takes the figures at frame starts.
@@ -207,7 +240,11 @@ class TrackTrafficKeeper : public Component {
       p.steadyEnd = now;
       p.simEnd = engine().clock().time();
       p.allocAt1 = bench::mainThreadAllocationCount();
+      std::vector<GameObject*> all = cars;
+      if (player_) all.push_back(player_);
+      p.poses = poseHash(all);
     }
+    if (silent()) quiet();
     // Sampled: the count walks every car and the segments' waypoints.
     if (p.frame > p.steadyFrom && p.frame <= p.steadyTo && player_ && p.frame % 10 == 0) {
       int kept = 0;
@@ -274,6 +311,16 @@ class TrackTrafficKeeper : public Component {
     }
     return false;
   }
+  // No sound library work: every loop held quiet, and what plays now held as the app's
+  // suspension holds it (for the game it plays on).
+  void quiet() {
+    if (quieted_) return;
+    quieted_ = true;
+    if (AudioSystem* audio = AudioSystem::current()) {
+      audio->setMasterVolume(0);
+      audio->onSuspend(true);
+    }
+  }
   static bool isAwake(GameObject* c) {
     auto* rb = c->getComponent<Rigidbody>();
     return rb && c->activeInHierarchy() && !rb->isKinematic && !rb->isSleeping();
@@ -296,6 +343,7 @@ class TrackTrafficKeeper : public Component {
   std::vector<wayPointScript*> waypoints_;
   std::vector<int> asleepSteps_;
   std::vector<Vec3> occupied_;  // cars' places this step, kept for its capacity
+  bool quieted_ = false;
   size_t next_ = 0;
 };
 
@@ -357,6 +405,7 @@ void BM_TrackOnePhysicsTraffic40(benchmark::State& state) {
   state.counters["frameP99Ms"] = p.frameMs.empty() ? 0 : p.frameMs[p.frameMs.size() * 99 / 100];
   state.counters["allocsPerFrame"] = static_cast<double>(p.allocAt1 - p.allocAt0) / frames;
   state.counters["replacedPerSecond"] = p.replaced / (p.simEnd > 0 ? p.simEnd : 1);
+  state.SetLabel(p.poses + (silent() ? " silent" : ""));
 }
 BENCHMARK(BM_TrackOnePhysicsTraffic40)->Iterations(1)->Unit(benchmark::kMillisecond);
 

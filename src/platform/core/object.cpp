@@ -11,10 +11,18 @@ namespace nm {
 
 namespace {
 uint64_t gStructureVersion = 1;
+uint64_t gLayerVersion = 1;
 }
 
 uint64_t structureVersion() { return gStructureVersion; }
 void structureChanged() { ++gStructureVersion; }
+uint64_t layerVersion() { return gLayerVersion; }
+
+void GameObject::setLayer(int l) {
+  if (l == layer_) return;
+  layer_ = l;
+  ++gLayerVersion;
+}
 
 GameObject::GameObject(std::string name) : name_(std::move(name)) { id_ = Slots::add(this); }
 
@@ -171,19 +179,9 @@ void GameObject::updateWorld() const {
   worldDirty_ = false;
 }
 
-Vec3 GameObject::position() const {
-  updateWorld();
-  return worldPosition_;
-}
-
 void GameObject::setPosition(Vec3 p) {
   localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
   transformChanged();
-}
-
-Quat GameObject::rotation() const {
-  updateWorld();
-  return worldRotation_;
 }
 
 void GameObject::setRotation(Quat q) {
@@ -195,16 +193,6 @@ void GameObject::setRotation(Quat q) {
 void GameObject::setPositionAndRotation(Vec3 p, Quat q) {
   setPosition(p);
   setRotation(q);
-}
-
-Vec3 GameObject::lossyScale() const {
-  updateWorld();
-  return worldScale_;
-}
-
-Mat4 GameObject::localToWorld() const {
-  updateWorld();
-  return worldMatrix_;
 }
 
 Mat4 GameObject::worldToLocal() const { return glm::inverse(localToWorld()); }

@@ -25,6 +25,10 @@ enum class Space { Self, World };
 uint64_t structureVersion();
 void structureChanged();
 
+// Changes with every change of an object's layer. Systems that file objects by layer (the
+// physics world's trigger trees) know their filing still holds while it stands still. Main thread.
+uint64_t layerVersion();
+
 class GameObject {
  public:
   explicit GameObject(std::string name = "GameObject");
@@ -39,7 +43,7 @@ class GameObject {
   void setTag(std::string t) { tag_ = std::move(t); }
   bool compareTag(std::string_view t) const { return tag_ == t; }
   int layer() const { return layer_; }
-  void setLayer(int l) { layer_ = l; }
+  void setLayer(int l);
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -89,15 +93,27 @@ class GameObject {
 
   // Transform, world. Kept from the last change of this object's or a parent's local pose, so
   // reading it costs nothing until something up the chain moves. Main thread.
-  Vec3 position() const;
+  Vec3 position() const {
+    if (worldDirty_) updateWorld();
+    return worldPosition_;
+  }
   void setPosition(Vec3 p);
-  Quat rotation() const;
+  Quat rotation() const {
+    if (worldDirty_) updateWorld();
+    return worldRotation_;
+  }
   void setRotation(Quat q);
   Vec3 eulerAngles() const { return toEuler(rotation()); }
   void setEulerAngles(Vec3 e) { setRotation(fromEuler(e)); }
   void setPositionAndRotation(Vec3 p, Quat q);
-  Vec3 lossyScale() const;
-  Mat4 localToWorld() const;
+  Vec3 lossyScale() const {
+    if (worldDirty_) updateWorld();
+    return worldScale_;
+  }
+  Mat4 localToWorld() const {
+    if (worldDirty_) updateWorld();
+    return worldMatrix_;
+  }
   Mat4 worldToLocal() const;
   Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
   Vec3 right() const { return rotation() * Vec3(1, 0, 0); }

@@ -112,12 +112,29 @@ BoxPair classifyBoxes(const btCollisionShape* a, const btTransform& ta, const bt
   const btVector3 fa = boxA.getHalfExtentsWithMargin(), fb = boxB.getHalfExtentsWithMargin();
   const btVector3 ca = boxA.getHalfExtentsWithoutMargin(), cb = boxB.getHalfExtentsWithoutMargin();
   const btMatrix3x3& A = ta.getBasis();
-  const btMatrix3x3 R = A.transposeTimes(tb.getBasis());  // b's axes in a's frame
+  const btMatrix3x3& B = tb.getBasis();
   const btVector3 d = tb.getOrigin() - ta.getOrigin();
   const btVector3 t(A.getColumn(0).dot(d), A.getColumn(1).dot(d), A.getColumn(2).dot(d));
-  float absR[3][3];
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) absR[i][j] = std::abs(R[i][j]);
+  // A small box deep inside a big one (a car's crash shell inside its road segment's volume):
+  // b's centre lies inside a's core with room to spare on every side. Then along every axis
+  // below a's core alone reaches past b's centre by that room, and the room covers the slack and
+  // the rounding of the sums (about 1e-6 of the figures in them, over an axis length of at
+  // least 1e-3).
+  {
+    const float tMax = std::max({std::abs(t[0]), std::abs(t[1]), std::abs(t[2])});
+    const float room = kSlack + 1e-2f + 2e-3f * (tMax + ca[ca.maxAxis()] + cb[cb.maxAxis()]);
+    if (std::abs(t[0]) + room < ca[0] && std::abs(t[1]) + room < ca[1] && std::abs(t[2]) + room < ca[2])
+      return BoxPair::kMeet;
+  }
+  // b's axes in a's frame (a's transpose times b, summed as Bullet's product sums), a row at a
+  // time: a pair apart along one of a's own axes (most are) needs only the rows up to it.
+  float R[3][3], absR[3][3];
+  auto row = [&](int i) {
+    for (int j = 0; j < 3; ++j) {
+      R[i][j] = A[0][i] * B[0][j] + A[1][i] * B[1][j] + A[2][i] * B[2][j];
+      absR[i][j] = std::abs(R[i][j]);
+    }
+  };
   // Along one axis of length `len`: the centres `dist` apart, the two boxes reaching `full`
   // together with their full extents (widened a little for edges near parallel) and `core`
   // with their cores. Rounding is covered by the slack.
@@ -129,6 +146,7 @@ BoxPair classifyBoxes(const btCollisionShape* a, const btTransform& ta, const bt
   };
   constexpr float kLoose = 1e-5f;
   for (int i = 0; i < 3; ++i) {
+    row(i);
     const float full = fa[i] + fb[0] * (absR[i][0] + kLoose) + fb[1] * (absR[i][1] + kLoose) + fb[2] * (absR[i][2] + kLoose);
     const float core = ca[i] + cb[0] * absR[i][0] + cb[1] * absR[i][1] + cb[2] * absR[i][2];
     if (axis(std::abs(t[i]), full, core, 1)) return BoxPair::kApart;
@@ -229,15 +247,13 @@ void PhysicsWorld::Impl::testNear(Collider& trigger, const btCollisionObject* o)
 
 // A trigger that moved, against everything near it on the layers it meets.
 void PhysicsWorld::Impl::testTrigger(Collider& trigger) {
-  const btCollisionObject* self = trigger.proxy().object.get();
   auto near = [&](const btCollisionObject* o) { testNear(trigger, o); };
-  btVector3 lo, hi;
-  self->getCollisionShape()->getAabb(self->getWorldTransform(), lo, hi);
+  const ColliderProxy& p = trigger.proxy();
   const uint32_t layers = meets(trigger);
   if (layers & solidLayers)
-    eachInBox(lo, hi, near, layers);
+    eachInBox(p.boxLo, p.boxHi, near, layers);
   else
-    eachTriggerIn(btDbvtVolume::FromMM(lo, hi), near, layers);
+    eachTriggerIn(btDbvtVolume::FromMM(p.boxLo, p.boxHi), near, layers);
 }
 
 // Triggers riding on one body (a car's crash shell) move together: one walk of the trees with
@@ -245,19 +261,13 @@ void PhysicsWorld::Impl::testTrigger(Collider& trigger) {
 void PhysicsWorld::Impl::testTriggersOfBody(ColliderProxy* const* first, size_t count) {
   if (count == 1) return testTrigger(*first[0]->owner);
   groupBoxes.clear();
-  btDbvtVolume all;
   uint32_t layers = 0;
   for (size_t k = 0; k < count; ++k) {
-    const btCollisionObject* o = first[k]->object.get();
-    btVector3 lo, hi;
-    o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
-    groupBoxes.push_back(btDbvtVolume::FromMM(lo, hi));
-    if (k == 0)
-      all = groupBoxes[0];
-    else
-      Merge(all, groupBoxes[k], all);
+    groupBoxes.push_back(btDbvtVolume::FromMM(first[k]->boxLo, first[k]->boxHi));
     layers |= meets(*first[k]->owner);
   }
+  btDbvtVolume all = groupBoxes[0];
+  for (size_t k = 1; k < count; ++k) Merge(all, groupBoxes[k], all);
   groupCandidates.clear();
   const size_t solids = (layers & solidLayers) ? (solidsInBox(all, groupCandidates), groupCandidates.size()) : 0;
   triggersInBox(all, layers, groupCandidates);
@@ -301,8 +311,12 @@ void PhysicsWorld::Impl::findOverlaps() {
     ColliderProxy& p = c->proxy();
     if (c->isTrigger && p.object) placeStandalone(p, false);
   }
-  // Bodies moved in the step: their boxes must be where they are now, not where they were.
-  world.updateAabbs();
+  // Bodies moved in the step: their boxes must be where they are now, not where they were. (As
+  // Bullet's own pass, in its order, less the kinematic bodies: the step does not move them, and
+  // their boxes are the ones it gave them.)
+  const btCollisionObjectArray& objects = world.getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i)
+    if (btCollisionObject* o = objects[i]; o->isActive() && !o->isStaticOrKinematicObject()) world.updateSingleAabb(o);
   movedBodies.clear();
   for (Rigidbody* rb : bodies) {
     BodyProxy& bp = rb->proxy();

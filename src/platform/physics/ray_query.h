@@ -183,16 +183,18 @@ inline void castNearest(PhysicsWorld::Impl& w, NearestRay& ray) {
     inv[2] = dir[2] == 0 ? BT_LARGE_FLOAT : 1 / dir[2];
     unsigned int signs[3] = {inv[0] < 0, inv[1] < 0, inv[2] < 0};
     const btVector3 none(0, 0, 0);
-    for (btDbvt& tree : w.triggerTrees)
-      if (tree.m_root) tree.rayTestInternal(tree.m_root, ray.from, ray.to, inv, signs, dir.dot(d), none, none, w.rayStack, along);
+    const uint32_t trees = w.triggerTreesFor(ray.layerMask);
+    for (int l = 0; l < 32; ++l)
+      if (btDbvt& tree = w.triggerTrees[l]; ((trees >> l) & 1u) && tree.m_root)
+        tree.rayTestInternal(tree.m_root, ray.from, ray.to, inv, signs, dir.dot(d), none, none, w.rayStack, along);
     return;
   }
   btVector3 lo = ray.from, hi = ray.from;
   lo.setMin(ray.to);
   hi.setMax(ray.to);
-  // Every trigger tree: a trigger put on another layer since the last step is still filed under
-  // its old one.
-  w.eachInBox(lo, hi, test, ray.hitTriggers ? ~0u : 0u);
+  // The trees of the ray's layers, or every one when a trigger may still be filed under a layer
+  // it has left.
+  w.eachInBox(lo, hi, test, ray.hitTriggers ? w.triggerTreesFor(ray.layerMask) : 0u);
 }
 
 }  // namespace nm

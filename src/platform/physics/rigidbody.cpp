@@ -42,10 +42,12 @@ void Rigidbody::setCenterOfMass(Vec3 local) {
   proxy_->comSet = true;
   proxy_->userCom = local;
   proxy_->shapeDirty = true;
+  if (proxy_->world) proxy_->world->impl().bodiesPending = true;
 }
 void Rigidbody::resetCenterOfMass() {
   proxy_->comSet = false;
   proxy_->shapeDirty = true;
+  if (proxy_->world) proxy_->world->impl().bodiesPending = true;
 }
 Vec3 Rigidbody::worldCenterOfMass() const {
   if (proxy_->inWorld) return nmv(proxy_->body->getCenterOfMassPosition());

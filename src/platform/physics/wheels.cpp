@@ -8,6 +8,7 @@
 // together with gravity, so a car at rest reads a velocity of zero.
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "platform/core/object.h"
 #include "platform/physics/ray_query.h"
@@ -21,7 +22,8 @@ constexpr int kIterations = 8;
 constexpr float kTwoPi = 6.28318531f;
 
 struct WheelWork {
-  WheelCollider* w;
+  WheelCollider* w = nullptr;
+  Vec3 anchor{0};  // the hub at full compression, world
   bool grounded = false;
   btVector3 r, n, f, s, up;
   float load = 0;           // N
@@ -36,13 +38,69 @@ struct WheelWork {
   btVector3 groundVel{0, 0, 0};
 };
 
+// One body's share of a step: its wheels (work[first, first + count)), and the velocity copy the
+// impulses act on.
+struct CarWork {
+  BodyProxy* bp = nullptr;
+  size_t first = 0, count = 0;
+  btVector3 v, w, com;
+  float invM = 0;
+  bool settled = false;  // the last pass changed no impulse
+};
+
+// One pass of the impulse iterations over a car's wheels; false when it changed some impulse.
+bool solvePass(CarWork& car, std::span<WheelWork> wheels) {
+  btVector3 v = car.v, w = car.w;
+  const float invM = car.invM;
+  bool settled = true;
+  for (WheelWork& k : wheels) {
+    const float R = k.R;
+    if (k.maxB > 0) {
+      const float np = std::clamp(k.pb - k.inertia * k.omega, -k.maxB, k.maxB);
+      settled = settled && np == k.pb;
+      k.omega += (np - k.pb) * k.invInertia;
+      k.pb = np;
+    }
+    if (!k.grounded) continue;
+    const btVector3 pv = v + w.cross(k.r) - k.groundVel;
+    {
+      const float c = k.omega * R - pv.dot(k.f);
+      const float np = std::clamp(k.pf + c * k.invMassF, -k.maxF, k.maxF);
+      const float d = np - k.pf;
+      settled = settled && d == 0;
+      k.pf = np;
+      v += k.f * (d * invM);
+      w += k.af * d;
+      k.omega -= d * R * k.invInertia;
+    }
+    {
+      const float c = (v + w.cross(k.r) - k.groundVel).dot(k.s);
+      const float np = std::clamp(k.ps - c * k.invMassS, -k.maxS, k.maxS);
+      const float d = np - k.ps;
+      settled = settled && d == 0;
+      k.ps = np;
+      v += k.s * (d * invM);
+      w += k.as * d;
+    }
+  }
+  car.v = v;
+  car.w = w;
+  return settled;
+}
+
 }  // namespace
 
 void PhysicsWorld::Impl::stepWheels(float dt) {
   if (!(dt > 0)) return;
   static thread_local std::vector<WheelWork> work;
+  static thread_local std::vector<CarWork> cars;
+  work.clear();
+  cars.clear();
   const btVector3 g = world.getGravity();
   const float gmag = g.length();
+  // Rays, springs and impulse bounds, body by body; then the impulse passes, a pass of every
+  // body in turn (each body's passes depend on one another, not on another body's, so the
+  // processor works on several at once); then the forces, body by body.
   for (Rigidbody* rb : bodies) {
     BodyProxy& bp = rb->proxy();
     if (bp.wheels.empty() || !bp.inWorld) continue;
@@ -61,14 +119,17 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
     btVector3 v = b.getLinearVelocity();
     if (bp.gravity && !bp.kinematic) v += g * dt;
     btVector3 w = b.getAngularVelocity();
-    const btVector3 v0 = v, w0 = w;
 
     // One broadphase walk for all of the body's wheel rays, each ray then tested against what
     // lies in its own box.
     btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
     bool allShort = true;
+    const size_t first = work.size();
     for (WheelCollider* wc : bp.wheels) {
-      const btVector3 from = bt(wc->gameObject().transformPoint(wc->center));
+      WheelWork& k = work.emplace_back();
+      k.w = wc;
+      k.anchor = wc->gameObject().transformPoint(wc->center);
+      const btVector3 from = bt(k.anchor);
       const float reach = std::max(0.0f, wc->suspensionDistance) + std::max(0.01f, wc->radius);
       allShort = allShort && reach < kShortRay;
       lo.setMin(from);
@@ -77,16 +138,15 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
       hi.setMax(from - up * reach);
     }
     if (allShort) solidsInBox(btDbvtVolume::FromMM(lo, hi), wheelCandidates);
+    const std::span<WheelWork> mine(work.data() + first, work.size() - first);
 
-    work.clear();
-    for (WheelCollider* wc : bp.wheels) {
-      WheelWork k;
-      k.w = wc;
+    for (WheelWork& k : mine) {
+      WheelCollider* wc = k.w;
       k.up = up;
       k.inertia = std::max(1e-3f, 0.5f * wc->mass * wc->radius * wc->radius);
       k.omega = wc->omega_;
       GameObject& wo = wc->gameObject();
-      const Vec3 anchor = wo.transformPoint(wc->center);
+      const Vec3 anchor = k.anchor;
       const float travel = std::max(0.0f, wc->suspensionDistance);
       const float reach = travel + std::max(0.01f, wc->radius);
       const btVector3 from = bt(anchor), to = from - up * reach;
@@ -100,7 +160,6 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
       wc->grounded_ = ray.collider != nullptr;
       if (!wc->grounded_) {
         wc->compression_ = 0;
-        work.push_back(k);
         continue;
       }
       const float dist = ray.m_closestHitFraction * reach;
@@ -155,11 +214,10 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
       wc->hit_.forwardSlip = slipF;
       wc->hit_.sidewaysSlip = vLat;
       wc->hit_.collider = ray.collider;
-      work.push_back(k);
     }
 
     // Motor and spin drag act on every wheel; the brakes work inside the iterations.
-    for (WheelWork& k : work) {
+    for (WheelWork& k : mine) {
       const WheelCollider& wc = *k.w;
       k.omega += wc.motorTorque * dt / k.inertia;
       k.omega -= k.omega * std::clamp(wc.wheelDampingRate * dt / k.inertia, 0.0f, 1.0f);
@@ -168,7 +226,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
     // Start from last step's impulses: a car held on a slope needs the same ones every step, and
     // a few iterations from there leave no residual creep.
     if (!bp.kinematic) {
-      for (WheelWork& k : work) {
+      for (WheelWork& k : mine) {
         WheelCollider& wc = *k.w;
         const float R = std::max(0.01f, wc.radius);
         k.pb = std::clamp(wc.warmB_, -k.maxB, k.maxB);
@@ -183,51 +241,51 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
       }
     }
     if (bp.kinematic) {
-      for (WheelWork& k : work) {
+      for (WheelWork& k : mine) {
         // A kinematic body is not pushed: the wheels roll with the ground.
         if (k.grounded) k.omega = ((b.getLinearVelocity() + b.getAngularVelocity().cross(k.r) - k.groundVel).dot(k.f)) / std::max(0.01f, k.w->radius);
       }
     } else {
       // What the iterations divide by does not change in them: reciprocals, once.
-      for (WheelWork& k : work) {
+      for (WheelWork& k : mine) {
         k.R = std::max(0.01f, k.w->radius);
         k.invInertia = 1 / k.inertia;
         k.invMassF = 1 / (k.R * k.R * k.invInertia + k.kf);
         k.invMassS = k.grounded ? 1 / k.ks : 0;
       }
-      for (int it = 0; it < kIterations; ++it) {
-        for (WheelWork& k : work) {
-          const float R = k.R;
-          if (k.maxB > 0) {
-            const float np = std::clamp(k.pb - k.inertia * k.omega, -k.maxB, k.maxB);
-            k.omega += (np - k.pb) * k.invInertia;
-            k.pb = np;
-          }
-          if (!k.grounded) continue;
-          const btVector3 pv = v + w.cross(k.r) - k.groundVel;
-          {
-            const float c = k.omega * R - pv.dot(k.f);
-            const float np = std::clamp(k.pf + c * k.invMassF, -k.maxF, k.maxF);
-            const float d = np - k.pf;
-            k.pf = np;
-            v += k.f * (d * invM);
-            w += k.af * d;
-            k.omega -= d * R * k.invInertia;
-          }
-          {
-            const float c = (v + w.cross(k.r) - k.groundVel).dot(k.s);
-            const float np = std::clamp(k.ps - c * k.invMassS, -k.maxS, k.maxS);
-            const float d = np - k.ps;
-            k.ps = np;
-            v += k.s * (d * invM);
-            w += k.as * d;
-          }
-        }
-      }
+      // The body under a wheel wakes now (before a body later in the list decides whether it is
+      // asleep), as it always has before its own turn came.
+      for (WheelWork& k : mine)
+        if (k.grounded && k.ground) k.ground->activate(true);
     }
-    (void)v0;
-    (void)w0;
-    for (WheelWork& k : work) {
+    CarWork& car = cars.emplace_back();
+    car.bp = &bp;
+    car.first = first;
+    car.count = mine.size();
+    car.v = v;
+    car.w = w;
+    car.com = com;
+    car.invM = invM;
+  }
+
+  // A pass that changes no impulse leaves every velocity and spin as it found it, and so would
+  // every pass after it: a body's passes stop there (most steps of a car cruising or held still
+  // settle within a few).
+  for (int it = 0; it < kIterations; ++it) {
+    bool more = false;
+    for (CarWork& car : cars) {
+      if (car.settled || car.bp->kinematic) continue;
+      car.settled = solvePass(car, std::span<WheelWork>(work.data() + car.first, car.count));
+      more = more || !car.settled;
+    }
+    if (!more) break;
+  }
+
+  for (CarWork& car : cars) {
+    BodyProxy& bp = *car.bp;
+    btRigidBody& b = *bp.body;
+    const btVector3 com = car.com;
+    for (WheelWork& k : std::span<WheelWork>(work.data() + car.first, car.count)) {
       WheelCollider& wc = *k.w;
       wc.omega_ = k.omega;
       wc.warmF_ = k.grounded ? k.pf : 0;
@@ -239,7 +297,6 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
       const btVector3 force = (k.up * (k.load * dt) + k.f * k.pf + k.s * k.ps) / dt;
       b.applyForce(force, k.r);
       if (k.ground) {
-        k.ground->activate(true);
         const btVector3 at = (k.r + com) - k.ground->getCenterOfMassPosition();
         k.ground->applyForce(-force, at);
       }

@@ -149,6 +149,9 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
 bool PhysicsWorld::layersCollide(int a, int b) const {
   return (impl_->layerMask[clampLayer(a)] >> clampLayer(b)) & 1u;
 }
+uint32_t PhysicsWorld::Impl::triggerTreesFor(uint32_t layerMask) const {
+  return triggersFiledAt == layerVersion() ? layerMask : ~0u;
+}
 uint32_t PhysicsWorld::Impl::meets(const Collider& c) const { return layerMask[clampLayer(c.gameObject().layer())]; }
 bool PhysicsWorld::Impl::layerPass(const Collider& a, const Collider& b) const {
   return self.layersCollide(a.gameObject().layer(), b.gameObject().layer());
@@ -195,6 +198,7 @@ void PhysicsWorld::remove(Collider& c) {
     w.removeBodyFromWorld(bp);
     while (bp.compound->getNumChildShapes() > 0) bp.compound->removeChildShapeByIndex(bp.compound->getNumChildShapes() - 1);
     bp.shapeDirty = true;
+    w.bodiesPending = true;
   }
   p.body = nullptr;
   p.object.reset();
@@ -212,6 +216,7 @@ void PhysicsWorld::add(Rigidbody& b) {
   bp.world = this;
   bp.index = impl_->bodies.size();
   bp.shapeDirty = true;
+  impl_->bodiesPending = true;
   bp.settingsApplied = false;
   impl_->bodies.push_back(&b);
   impl_->attachDirty = true;
@@ -296,8 +301,12 @@ void PhysicsWorld::Impl::attachColliders() {
       BodyProxy& old = p.body->proxy();
       removeBodyFromWorld(old);
       old.shapeDirty = true;
+      bodiesPending = true;
     }
-    if (want) want->proxy().shapeDirty = true;
+    if (want) {
+      want->proxy().shapeDirty = true;
+      bodiesPending = true;
+    }
     p.body = want;
     p.built = false;
   }
@@ -325,6 +334,7 @@ void PhysicsWorld::Impl::rebuildShape(Collider& c, ColliderProxy& p, Vec3 scale)
     removeBodyFromWorld(bp);
     while (bp.compound->getNumChildShapes() > 0) bp.compound->removeChildShapeByIndex(bp.compound->getNumChildShapes() - 1);
     bp.shapeDirty = true;
+    bodiesPending = true;
   }
   removeStandalone(p);
   p.object.reset();
@@ -346,6 +356,7 @@ void PhysicsWorld::Impl::rebuildShape(Collider& c, ColliderProxy& p, Vec3 scale)
   p.built = true;
   if (onBody) {
     p.body->proxy().shapeDirty = true;
+    bodiesPending = true;
     return;
   }
   p.object = std::make_unique<btCollisionObject>();
@@ -366,12 +377,10 @@ void PhysicsWorld::Impl::rebuildShape(Collider& c, ColliderProxy& p, Vec3 scale)
 }
 
 namespace {
-btDbvtVolume triggerBox(const btCollisionObject& o) {
-  btVector3 lo, hi;
-  o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+btDbvtVolume triggerBox(const ColliderProxy& p) {
   // As Bullet boxes what it holds: with the contact threshold around.
   const btVector3 t(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
-  return btDbvtVolume::FromMM(lo - t, hi + t);
+  return btDbvtVolume::FromMM(p.boxLo - t, p.boxHi + t);
 }
 }  // namespace
 
@@ -380,7 +389,7 @@ void PhysicsWorld::Impl::addStandalone(ColliderProxy& p, bool trigger) {
   if (trigger) {
     // Triggers take no part in the step; their overlaps are tested after it.
     p.treeLayer = clampLayer(p.owner->gameObject().layer());
-    p.triggerLeaf = triggerTrees[p.treeLayer].insert(triggerBox(*p.object), p.object.get());
+    p.triggerLeaf = triggerTrees[p.treeLayer].insert(triggerBox(p), p.object.get());
   } else {
     world.addCollisionObject(p.object.get(), kGroupStatic, kGroupDynamic);
   }
@@ -401,7 +410,7 @@ void PhysicsWorld::Impl::removeStandalone(ColliderProxy& p) {
 void PhysicsWorld::Impl::updateStandaloneBox(ColliderProxy& p, Vec3 moved) {
   if (!p.objectInWorld) return;
   if (p.triggerLeaf) {
-    btDbvtVolume box = triggerBox(*p.object);
+    btDbvtVolume box = triggerBox(p);
     if (const int layer = clampLayer(p.owner->gameObject().layer()); layer != p.treeLayer) {
       triggerTrees[p.treeLayer].remove(p.triggerLeaf);
       p.treeLayer = layer;
@@ -430,6 +439,7 @@ void PhysicsWorld::Impl::placeStandalone(ColliderProxy& p, bool force) {
   p.lastRot = rot;
   const Vec3 at = o.transformPoint(p.builtCenter);
   p.object->setWorldTransform(bt(at, rot));
+  p.object->getCollisionShape()->getAabb(p.object->getWorldTransform(), p.boxLo, p.boxHi);
   updateStandaloneBox(p, moved);
   markMoved(p);
 }
@@ -454,6 +464,7 @@ void PhysicsWorld::Impl::removeBodyFromWorld(BodyProxy& bp) {
   jointsDirty = true;
   world.removeRigidBody(bp.body.get());
   bp.inWorld = false;
+  bodiesPending = true;
 }
 
 void PhysicsWorld::Impl::addBodyToWorld(BodyProxy& bp) {
@@ -611,6 +622,7 @@ void PhysicsWorld::Impl::syncStructure() {
         p.object->setRestitution(c.bounciness);
       } else if (p.body) {
         p.body->proxy().shapeDirty = true;
+        bodiesPending = true;
       }
     }
   }
@@ -620,13 +632,13 @@ void PhysicsWorld::Impl::syncStructure() {
     applyBodySettings(*rb);
     if (!bp.inWorld) addBodyToWorld(bp);
   }
+  bodiesPending = false;  // every body built and in the world
   if (jointsDirty) syncJoints();
 }
 
 void PhysicsWorld::sync() {
   Impl& w = *impl_;
-  bool pending = w.attachDirty || w.jointsDirty;
-  for (Rigidbody* rb : w.bodies) pending = pending || rb->proxy().shapeDirty || !rb->proxy().inWorld;
+  const bool pending = w.attachDirty || w.jointsDirty || w.bodiesPending;
   // Every collider that loses its shape (added, removed, its body gone) marks the attachment
   // dirty, and a structure pass builds every collider: no need to look at each one here, which
   // every ray cast would pay for.
@@ -692,6 +704,7 @@ void PhysicsWorld::Impl::syncPoses() {
     // looks at them (the wheels' rays want none): they are placed once, there.
     if (p.object && !p.triggerLeaf) placeStandalone(p, false);
   }
+  triggersFiledAt = layerVersion();
 }
 
 void PhysicsWorld::Impl::writeBack() {

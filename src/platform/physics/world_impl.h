@@ -54,6 +54,9 @@ struct ColliderProxy {
   float builtFriction = -1, builtBounce = -1;
   Vec3 lastPos{0};
   Quat lastRot{1, 0, 0, 0};
+  // The standalone object's box (its shape's, at its pose), as of its last placing: the pose and
+  // the shape change only there.
+  btVector3 boxLo{0, 0, 0}, boxHi{0, 0, 0};
   Vec3 childPos{0};  // pose in the body object's frame (compound children)
   Quat childRot{1, 0, 0, 0};
   bool warned = false;
@@ -139,6 +142,8 @@ struct PhysicsWorld::Impl {
   std::vector<Joint*> joints;
   bool attachDirty = true;
   bool jointsDirty = true;
+  // Some body may be out of the world or want its shape rebuilt (set wherever one comes to be).
+  bool bodiesPending = true;
   uint32_t nextSerial = 1;
 
   std::vector<OverlapPair> overlaps, overlapsNext, overlapsMerged;
@@ -159,7 +164,6 @@ struct PhysicsWorld::Impl {
   std::vector<btDbvtVolume> groupBoxes;       // their boxes, for one body's group
   std::vector<BodyProxy*> movedBodies;
   bool retestAll = true;
-  btNodeStack boxQueryStack;  // kept, so that box queries do not allocate
   // What a body's wheel rays may meet: the solid objects whose broadphase boxes meet the box
   // around all of its rays, with those boxes (kept for its capacity).
   struct Candidate {
@@ -177,6 +181,11 @@ struct PhysicsWorld::Impl {
   // meets none of them needs no walk of Bullet's broadphase.
   uint32_t solidLayers = 0;
   btAlignedObjectArray<const btDbvtNode*> rayStack;  // kept for long rays through the trigger trees
+  // The objects' layer version when every trigger was last seen filed under its object's layer
+  // (0: never). While it stands, a query that wants the layers of a mask needs only their trees;
+  // once a layer changes, a trigger may still be filed under its old one, and every tree counts.
+  uint64_t triggersFiledAt = 0;
+  uint32_t triggerTreesFor(uint32_t layerMask) const;
   std::vector<PendingEvent> events;
   std::vector<Collision> collisionRecords;
   int triggerCount = 0;
@@ -224,64 +233,72 @@ struct PhysicsWorld::Impl {
   // Which collider of a Bullet object (a body's compound child index, or -1).
   static Collider* colliderOf(const btCollisionObject* o, int childIndex);
   bool layerPass(const Collider& a, const Collider& b) const;
+  // Every leaf of `tree` whose box meets `box`, handed to `f`, in the order of Bullet's own box
+  // query (a stack: an inner node's second child is looked at before its first), without its
+  // call through a table for each leaf. `f` may walk again (the stack is shared, each walk above
+  // the one it is inside of).
+  template <class F>
+  void walk(const btDbvt& tree, const btDbvtVolume& box, F&& f) {
+    if (!tree.m_root) return;
+    const size_t base = walkTop;
+    size_t n = base;
+    if (walkStack.size() < n + 2) walkStack.resize(2 * (n + 2));
+    walkStack[n++] = tree.m_root;
+    while (n > base) {
+      const btDbvtNode* node = walkStack[--n];
+      if (!boxesMeet(node->volume, box)) continue;
+      if (node->isinternal()) {
+        if (walkStack.size() < n + 2) walkStack.resize(2 * (n + 2));
+        walkStack[n++] = node->childs[0];
+        walkStack[n++] = node->childs[1];
+      } else {
+        walkTop = n;
+        f(node);
+      }
+    }
+    walkTop = base;
+  }
+  // Whether two boxes meet (touching counts), as Bullet's Intersect decides it.
+  static bool boxesMeet(const btDbvtVolume& a, const btDbvtVolume& b) {
+    const btVector3 &ai = a.Mins(), &ax = a.Maxs(), &bi = b.Mins(), &bx = b.Maxs();
+    return (ai.x() <= bx.x()) & (ax.x() >= bi.x()) & (ai.y() <= bx.y()) & (ax.y() >= bi.y()) & (ai.z() <= bx.z()) &
+           (ax.z() >= bi.z());
+  }
+  std::vector<const btDbvtNode*> walkStack = std::vector<const btDbvtNode*>(256);
+  size_t walkTop = 0;
+  static btCollisionObject* solidOf(const btDbvtNode* leaf) {
+    return static_cast<btCollisionObject*>(static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject);
+  }
+  static btCollisionObject* triggerOf(const btDbvtNode* leaf) { return static_cast<btCollisionObject*>(leaf->data); }
+
   // Every object whose broadphase box meets lo..hi, handed to `f`: the broadphase's moving set,
   // then its settled one, then the triggers on the layers of `triggerLayers`.
   template <class F>
   void eachInBox(const btVector3& lo, const btVector3& hi, F&& f, uint32_t triggerLayers = ~0u) {
-    Leaves<F> leaves(&f);
     const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
-    for (btDbvt& set : broadphase.m_sets) set.collideTVNoStackAlloc(set.m_root, box, boxQueryStack, leaves);
+    for (btDbvt& set : broadphase.m_sets) walk(set, box, [&f](const btDbvtNode* leaf) { f(solidOf(leaf)); });
     eachTriggerIn(box, f, triggerLayers);
   }
   // Every solid object whose broadphase box meets `box`, with that box, into `out` (cleared
   // first), in the order eachInBox hands them.
   void solidsInBox(const btDbvtVolume& box, std::vector<Candidate>& out) {
-    struct Collect final : btDbvt::ICollide {
-      std::vector<Candidate>* out;
-      void Process(const btDbvtNode* leaf) override {
-        out->push_back({static_cast<btCollisionObject*>(static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject), leaf->volume});
-      }
-    } collect;
-    collect.out = &out;
     out.clear();
-    for (btDbvt& set : broadphase.m_sets) set.collideTVNoStackAlloc(set.m_root, box, boxQueryStack, collect);
+    for (btDbvt& set : broadphase.m_sets)
+      walk(set, box, [&out](const btDbvtNode* leaf) { out.push_back({solidOf(leaf), leaf->volume}); });
   }
   // Every trigger on the layers of `layers` whose box meets `box`, with its box in its tree,
   // added to `out`.
   void triggersInBox(const btDbvtVolume& box, uint32_t layers, std::vector<Candidate>& out) {
-    struct Collect final : btDbvt::ICollide {
-      std::vector<Candidate>* out;
-      void Process(const btDbvtNode* leaf) override {
-        out->push_back({static_cast<btCollisionObject*>(leaf->data), leaf->volume});
-      }
-    } collect;
-    collect.out = &out;
     for (int l = 0; l < 32; ++l)
-      if (((layers >> l) & 1u) && triggerTrees[l].m_root)
-        triggerTrees[l].collideTVNoStackAlloc(triggerTrees[l].m_root, box, boxQueryStack, collect);
+      if ((layers >> l) & 1u)
+        walk(triggerTrees[l], box, [&out](const btDbvtNode* leaf) { out.push_back({triggerOf(leaf), leaf->volume}); });
   }
   // Every trigger on the layers of `layers` whose box meets `box`.
   template <class F>
   void eachTriggerIn(const btDbvtVolume& box, F&& f, uint32_t layers) {
-    TriggerLeaves<F> leaves(&f);
     for (int l = 0; l < 32; ++l)
-      if (((layers >> l) & 1u) && triggerTrees[l].m_root)
-        triggerTrees[l].collideTVNoStackAlloc(triggerTrees[l].m_root, box, boxQueryStack, leaves);
+      if ((layers >> l) & 1u) walk(triggerTrees[l], box, [&f](const btDbvtNode* leaf) { f(triggerOf(leaf)); });
   }
-  template <class F>
-  struct Leaves final : btDbvt::ICollide {
-    std::remove_reference_t<F>* f;
-    explicit Leaves(std::remove_reference_t<F>* fn) : f(fn) {}
-    void Process(const btDbvtNode* leaf) override {
-      (*f)(static_cast<const btCollisionObject*>(static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject));
-    }
-  };
-  template <class F>
-  struct TriggerLeaves final : btDbvt::ICollide {
-    std::remove_reference_t<F>* f;
-    explicit TriggerLeaves(std::remove_reference_t<F>* fn) : f(fn) {}
-    void Process(const btDbvtNode* leaf) override { (*f)(static_cast<const btCollisionObject*>(leaf->data)); }
-  };
   Rigidbody* bodyOf(const Collider& c) const { return c.proxy().body; }
 };
 

@@ -284,5 +284,50 @@ TEST(Triggers, BoxesJustApartOrJustIntoEachOtherInAnyPose) {
     }
 }
 
+// A small box inside a long zone, far from the origin (a car's shell in its road segment's
+// volume) meets it wherever it stands inside and only there: the zone is turned by 45 degrees,
+// so a box beside it may lie inside its world box, and inside it if it stood unturned; one that
+// pokes out of its roof or sits a hair above it or beside it is decided by the boxes' own
+// extents. As a single collider, on a body and as a trigger of its own.
+TEST(Triggers, SmallBoxesInsideALongTurnedZoneMeetItThereOnly) {
+  const Vec3 zoneAt(0, 0.8f, 2000), zoneSize(600, 8, 20);
+  const Quat turn = glm::angleAxis(45 * kDegToRad, Vec3(0, 1, 0));
+  const Vec3 along = turn * Vec3(1, 0, 0), across = turn * Vec3(0, 0, 1);
+  const Vec3 size(1.82f, 0.73f, 0.25f);
+  struct Case {
+    const char* name;
+    float x, y, z;  // along the zone, up from its centre, across it
+    float yaw;      // degrees, from the zone's
+    bool meets;
+  };
+  const float roof = zoneSize.y / 2, side = zoneSize.z / 2;
+  const Case cases[] = {
+      {"deep inside", 100, -0.5f, 0, 7, true},
+      {"near its far end", -290, -0.5f, 3, -12, true},
+      {"its top a little through the roof", 10, roof - 0.2f, 0, 0, true},
+      {"a hair above the roof", 10, roof + size.y / 2 + 0.003f, 0, 0, false},
+      {"just past its side", 50, -0.5f, side + size.z / 2 + 0.003f, 0, false},
+      {"beside it, inside its world box", 70.7f, -0.5f, 70.7f, 0, false},
+  };
+  for (const Case& c : cases)
+    for (const char* kind : {"single", "on a body", "trigger"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + kind);
+      PhysicsScene s;
+      GameObject* zone = s.trigger("Zone", zoneAt, zoneSize);
+      zone->setRotation(turn);
+      auto& log = zone->addComponent<EventLog>();
+      const Vec3 at = zoneAt + along * c.x + Vec3(0, c.y, 0) + across * c.z;
+      GameObject* box = s.staticBox("Box", at, size, turn * glm::angleAxis(c.yaw * kDegToRad, Vec3(0, 1, 0)));
+      if (std::string(kind) == "on a body") box->addComponent<Rigidbody>().isKinematic = true;
+      if (std::string(kind) == "trigger") box->getComponent<BoxCollider>()->isTrigger = true;
+      s.step(2);
+      EXPECT_EQ(log.count("enter"), c.meets ? 1 : 0);
+      // Moved a little along the zone, as a car drives: the same answer.
+      box->setPosition(at + along * 0.4f);
+      s.step(1);
+      EXPECT_EQ(log.count("enter") - log.count("exit"), c.meets ? 1 : 0);
+    }
+}
+
 }  // namespace
 }  // namespace nm::test

@@ -104,5 +104,37 @@ TEST(Raycast, ShortAndLongRaysSeeTriggersMovedMadeSolidOrSwitchedOff) {
   }
 }
 
+// A ray with a layer mask looks only at triggers on those layers, by the layer each trigger's
+// object has now: one put on another layer since the last step (still filed under its old one)
+// is seen on its new layer at once, and no longer on its old one.
+TEST(Raycast, MaskedRaysSeeTriggersByTheLayerTheyHaveNow) {
+  constexpr int kOld = 3, kNew = 5;
+  for (const float reach : {8.0f, 400.0f}) {
+    SCOPED_TRACE(reach);
+    PhysicsScene s;
+    s.staticBox("Wall", {0, 0, 7}, Vec3(1));
+    GameObject* gate = s.trigger("Gate", {0, 0, 3}, Vec3(1));
+    gate->setLayer(kOld);
+    s.step();
+    auto nearest = [&](int layer) {
+      RaycastHit hit;
+      const uint32_t mask = (1u << layer) | 1u;  // the wall's layer too
+      return Physics::raycast({0, 0, 0}, {0, 0, 1}, reach, hit, mask, QueryTriggers::Collide) ? hit.gameObject().name()
+                                                                                              : std::string("none");
+    };
+    EXPECT_EQ(nearest(kOld), "Gate");
+    EXPECT_EQ(nearest(kNew), "Wall");
+    gate->setLayer(kNew);  // before any step
+    EXPECT_EQ(nearest(kNew), "Gate");
+    EXPECT_EQ(nearest(kOld), "Wall");
+    s.step();
+    EXPECT_EQ(nearest(kNew), "Gate");
+    EXPECT_EQ(nearest(kOld), "Wall");
+    gate->setLayer(kOld);
+    EXPECT_EQ(nearest(kNew), "Wall");
+    EXPECT_EQ(nearest(kOld), "Gate");
+  }
+}
+
 }  // namespace
 }  // namespace nm::test

@@ -146,5 +146,34 @@ TEST(WheelCollider, WithoutABodyDoesNothingAndSaysSo) {
   EXPECT_EQ(w.rpm(), 0);
 }
 
+// A car that drives off on another car's roof wakes the car under it in the same step, whichever
+// of the two was made first, and leaves it asleep while it stands still.
+TEST(WheelCollider, DrivingOnASleepingCarWakesItWhicheverCameFirst) {
+  for (const bool lowerFirst : {true, false}) {
+    SCOPED_TRACE(lowerFirst ? "the lower car made first" : "the upper car made first");
+    PhysicsScene s;
+    s.staticBox("Road", {0, -0.5f, 0}, {40, 1, 40});
+    const WheelFrictionCurve grip{1, 1, 2, 0.8f, 1};
+    const Vec3 lowerAt(0, 0, 0), upperAt(0, 0.85f + 0.2f, 0);  // the lower car's roof is 0.85 m up
+    CarRig lower, upper;
+    if (lowerFirst) lower = CarRig::make(s, lowerAt, Quat(1, 0, 0, 0), grip);
+    upper = CarRig::make(s, upperAt, Quat(1, 0, 0, 0), grip, 300);
+    if (!lowerFirst) lower = CarRig::make(s, lowerAt, Quat(1, 0, 0, 0), grip);
+    s.simulate(1.5);  // settled, the upper one on the lower one's roof
+    ASSERT_TRUE(upper.wheels[2]->isGrounded());
+    WheelHit hit;
+    ASSERT_TRUE(upper.wheels[2]->GetGroundHit(hit));
+    EXPECT_EQ(hit.collider->attachedRigidbody(), lower.body);
+    lower.body->sleep();
+    upper.body->sleep();
+    s.step();
+    EXPECT_TRUE(lower.body->isSleeping());
+    upper.drive(200);
+    s.step();
+    EXPECT_FALSE(upper.body->isSleeping());
+    EXPECT_FALSE(lower.body->isSleeping());
+  }
+}
+
 }  // namespace
 }  // namespace nm::test
