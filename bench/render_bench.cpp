@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -120,6 +121,84 @@ void BM_FrameWith200MeshesAndShadows(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FrameWith200MeshesAndShadows)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// Heap allocations the GL driver makes to draw a grid of `triangles` triangles `copies` times,
+// as one instanced draw (last argument 1) or as that many plain draws (0), with a trivial shader
+// into a small target: what a draw costs the driver's allocator, by size and by count. (Mesa's
+// software renderer allocates for every draw, every instance of an instanced draw, and about
+// every thousand indices of either.)
+void BM_DriverAllocationsPerDraw(benchmark::State& state) {
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+  const int triangles = static_cast<int>(state.range(0));
+  const int copies = static_cast<int>(state.range(1));
+  const bool instanced = state.range(2) != 0;
+  std::string error;
+  auto gl = nm::createOffscreenContext(64, 64, error);
+  if (!gl) return state.SkipWithError(error.c_str());
+  const char* vs = "#version 300 es\nlayout(location = 0) in vec3 p;\nuniform float shift;\nvoid main() {\n"
+                   "  gl_Position = vec4(p.xy * 0.01 + (float(gl_InstanceID) + shift) * 0.001, 0.5, 1.0);\n}\n";
+  const char* fs = "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+  auto stage = [](GLenum kind, const char* text) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    return s;
+  };
+  GLuint program = glCreateProgram();
+  glAttachShader(program, stage(GL_VERTEX_SHADER, vs));
+  glAttachShader(program, stage(GL_FRAGMENT_SHADER, fs));
+  glLinkProgram(program);
+  const GLint shift = glGetUniformLocation(program, "shift");
+  std::vector<float> verts;
+  std::vector<uint32_t> indices;
+  const int side = static_cast<int>(std::sqrt(triangles / 2.0)) + 1;
+  for (int y = 0; y <= side; ++y)
+    for (int x = 0; x <= side; ++x) verts.insert(verts.end(), {float(x), float(y), 0});
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const uint32_t a = static_cast<uint32_t>(y * (side + 1) + x), b = a + 1, c = a + static_cast<uint32_t>(side) + 1;
+      indices.insert(indices.end(), {a, c, b, b, c, c + 1});
+    }
+  indices.resize(static_cast<size_t>(triangles) * 3);
+  GLuint vao, buffers[2];
+  glGenVertexArrays(1, &vao);
+  glGenBuffers(2, buffers);
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * 4), verts.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+  glUseProgram(program);
+  glBindFramebuffer(GL_FRAMEBUFFER, gl->framebuffer());
+  glViewport(0, 0, 64, 64);
+  const GLsizei count = static_cast<GLsizei>(indices.size());
+  auto draw = [&] {
+    if (instanced) {
+      glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr, copies);
+    } else {
+      for (int k = 0; k < copies; ++k) {
+        glUniform1f(shift, static_cast<float>(k));
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+      }
+    }
+    glFinish();
+  };
+  for (int i = 0; i < 3; ++i) draw();
+  const uint64_t all0 = nm::bench::allocationCount();
+  for (auto _ : state) draw();
+  state.counters["allocsPerFrame"] =
+      static_cast<double>(nm::bench::allocationCount() - all0) / static_cast<double>(state.iterations());
+  glDeleteBuffers(2, buffers);
+  glDeleteVertexArrays(1, &vao);
+  glDeleteProgram(program);
+}
+BENCHMARK(BM_DriverAllocationsPerDraw)
+    ->ArgNames({"triangles", "copies", "instanced"})
+    ->ArgsProduct({{2, 300, 1000, 3000, 10000, 30000}, {1}, {0}})
+    ->ArgsProduct({{300}, {4, 16}, {0, 1}})
+    ->Iterations(50);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/registry.h"
 #include "platform/render/render_system.h"
+#include "platform/render/static_batch.h"
 
 namespace nm {
 
@@ -127,6 +128,28 @@ void RenderSystem::drawScene(Camera& camera, bool mirrored) {
   const Frustum frustum(view_.viewProj);
   const Vec3 eye = view_.cameraPos;
   const float reach = std::min(quality_.drawDistance, camera.farClipPlane);
+  // Static batches first: a renderer found changed leaves its batch here and is listed on its
+  // own in time for the loop below.
+  auto nearestInView = [&](const Bounds& b) {
+    const float nearest = std::max(0.0f, glm::length(b.center - eye) - glm::length(b.extents));
+    if (nearest > reach) return StaticBatch::kHidden;
+    return frustum.visible(b) ? nearest : StaticBatch::kOutsideView;
+  };
+  for (StaticBatch* batch : RenderRegistry::get().batches) {
+    if (!batch->gameObject().activeInHierarchy()) continue;
+    const Mat4& rootToWorld = batch->gameObject().localToWorld();
+    for (size_t g = 0; g < batch->groups().size(); ++g) {
+      const StaticBatch::Group& group = batch->groups()[g];
+      Material* m = group.material.get();
+      if (!(camera.cullingMask & (1 << (group.layer & 31))) || !m->shader()) continue;
+      if (nearestInView(transformBounds(group.bounds, rootToWorld)) < 0) continue;
+      runs_.clear();
+      batch->collectRuns(g, rootToWorld, nearestInView, runs_);
+      for (const StaticBatch::Run& run : runs_)
+        items_.push_back({nullptr, nullptr, m, m->shader().get(), run.firstIndex, run.indexCount, m->renderQueue(),
+                          run.nearest, run.nearest, run.nearest, m->plainMainTex(), batch, static_cast<uint32_t>(g)});
+    }
+  }
   for (MeshRenderer* r : RenderRegistry::get().renderers) {
     GameObject& o = r->gameObject();
     if (!o.activeInHierarchy() || !(camera.cullingMask & (1 << (o.layer() & 31)))) continue;
@@ -195,8 +218,13 @@ void RenderSystem::drawScene(Camera& camera, bool mirrored) {
         gpu_.setMaterial(*pass, *it.shader, it.material);
         lastMaterial = it.material;
       }
-      gpu_.setModel(*pass, view_, it.renderer->gameObject().localToWorld(), it.renderer->receiveShadows);
-      if (!it.mesh->bind()) continue;
+      if (it.batch) {
+        gpu_.setModel(*pass, view_, it.batch->gameObject().localToWorld(), it.batch->groups()[it.batchGroup].receiveShadows);
+        if (!it.batch->bind(it.batchGroup)) continue;
+      } else {
+        gpu_.setModel(*pass, view_, it.renderer->gameObject().localToWorld(), it.renderer->receiveShadows);
+        if (!it.mesh->bind()) continue;
+      }
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(it.indexCount), GL_UNSIGNED_INT,
                      reinterpret_cast<void*>(static_cast<uintptr_t>(it.firstIndex) * 4));
       countDraw(it.indexCount / 3);

@@ -39,8 +39,8 @@ void ShadowMap::ensure(int size) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-int ShadowMap::render(RenderSystem& rs, const std::vector<MeshRenderer*>& renderers, Vec3 toSun, Vec3 focus,
-                      float radius) {
+int ShadowMap::render(RenderSystem& rs, const std::vector<StaticBatch*>& batches,
+                      const std::vector<MeshRenderer*>& renderers, Vec3 toSun, Vec3 focus, float radius) {
   auto shader = builtinShader(BuiltinShader::ShadowDepth);
   if (!shader || !texture_) return 0;
   const ShaderPass& pass = *shader->pass(0);
@@ -70,6 +70,28 @@ int ShadowMap::render(RenderSystem& rs, const std::vector<MeshRenderer*>& render
   v.viewProj = viewProj;
   int drawn = 0;
   const float reach = radius * 1.8f;
+  auto inReach = [&](const Bounds& b) {
+    return glm::length(b.center - focus) > reach + glm::length(b.extents) ? StaticBatch::kHidden : 0.0f;
+  };
+  // Batches first: a renderer found changed leaves its batch here and is drawn on its own below.
+  for (StaticBatch* batch : batches) {
+    if (!batch->gameObject().activeInHierarchy()) continue;
+    const Mat4& rootToWorld = batch->gameObject().localToWorld();
+    for (size_t g = 0; g < batch->groups().size(); ++g) {
+      const StaticBatch::Group& group = batch->groups()[g];
+      if (!group.castShadows || inReach(transformBounds(group.bounds, rootToWorld)) < 0) continue;
+      runs_.clear();
+      batch->collectRuns(g, rootToWorld, inReach, runs_);
+      if (runs_.empty() || !batch->bind(g)) continue;
+      rs.gpu().setModel(pass, v, rootToWorld, false);
+      for (const StaticBatch::Run& run : runs_) {
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<uintptr_t>(run.firstIndex) * 4));
+        rs.countDraw(run.indexCount / 3);
+        ++drawn;
+      }
+    }
+  }
   for (MeshRenderer* r : renderers) {
     if (!r->castShadows) continue;
     MeshFilter* f = r->filter();
