@@ -4,6 +4,7 @@
 
 #include "platform/core/object.h"
 #include "platform/render/builtin_shaders.h"
+#include "platform/render/frustum.h"
 #include "platform/render/gl.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_system.h"
@@ -69,9 +70,13 @@ int ShadowMap::render(RenderSystem& rs, const std::vector<StaticBatch*>& batches
   ViewUniforms v;
   v.viewProj = viewProj;
   int drawn = 0;
+  // Casters within reach of the focus; of those, what lies wholly outside the sun's box would
+  // leave nothing in the map, so it is not drawn (or a batch's run passes over it).
   const float reach = radius * 1.8f;
+  const Frustum box(viewProj);
   auto inReach = [&](const Bounds& b) {
-    return glm::length(b.center - focus) > reach + glm::length(b.extents) ? StaticBatch::kHidden : 0.0f;
+    if (glm::length(b.center - focus) > reach + glm::length(b.extents)) return StaticBatch::kHidden;
+    return box.visible(b) ? 0.0f : StaticBatch::kOutsideView;
   };
   // Batches first: a renderer found changed leaves its batch here and is drawn on its own below.
   for (StaticBatch* batch : batches) {
@@ -97,8 +102,7 @@ int ShadowMap::render(RenderSystem& rs, const std::vector<StaticBatch*>& batches
     MeshFilter* f = r->filter();
     auto mesh = f ? f->mesh() : nullptr;
     if (!mesh) continue;
-    const Bounds b = r->worldBounds();
-    if (glm::length(b.center - focus) > reach + glm::length(b.extents)) continue;
+    if (inReach(r->worldBounds()) < 0) continue;
     if (!mesh->bind()) continue;
     rs.gpu().setModel(pass, v, r->gameObject().localToWorld(), false);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh->indices.size()), GL_UNSIGNED_INT, nullptr);
