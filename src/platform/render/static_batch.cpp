@@ -1,5 +1,6 @@
 #include "platform/render/static_batch.h"
 
+#include <limits>
 #include <string_view>
 
 #include "platform/core/object.h"
@@ -84,7 +85,9 @@ void StaticBatch::build() {
       const Material* m = r->material(i);
       opaque = m && m->shader() && m->renderQueue() < 2500;
     }
-    if (opaque) sources.push_back({r, std::move(mesh)});
+    if (!opaque) continue;
+    if (mesh->normals.size() != mesh->positions.size()) mesh->recalculateNormals();  // as an upload would
+    sources.push_back({r, std::move(mesh)});
   }
 
   // Members into groups, in the order found (a segment's children as the content lists them).
@@ -128,8 +131,7 @@ void StaticBatch::build() {
     indices.clear();
     Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
     for (Member& m : g.members) {
-      Mesh& mesh = *const_cast<Mesh*>(m.mesh);
-      if (mesh.normals.size() != mesh.positions.size()) mesh.recalculateNormals();
+      const Mesh& mesh = *m.mesh;
       const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(m.toRoot)));
       remap.assign(mesh.positions.size(), UINT32_MAX);
       const uint32_t first = static_cast<uint32_t>(indices.size());
@@ -150,7 +152,6 @@ void StaticBatch::build() {
       hi = glm::max(hi, m.bounds.center + m.bounds.extents);
     }
     g.bounds = {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
-    g.indexCount = static_cast<uint32_t>(indices.size());
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
     glGenBuffers(1, &g.ibo);
@@ -201,12 +202,6 @@ void StaticBatch::releaseMember(Member& leaving) {
       if (m.renderer == r) m.renderer = nullptr;
   r->batch_ = nullptr;
   if (r->isActiveAndEnabled()) RenderRegistry::add(RenderRegistry::get().renderers, r);
-}
-
-void StaticBatch::release(MeshRenderer& r) {
-  for (Group& g : groups_)
-    for (Member& m : g.members)
-      if (m.renderer == &r) return releaseMember(m);
 }
 
 void StaticBatch::forget(MeshRenderer& r) {

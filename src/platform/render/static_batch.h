@@ -12,8 +12,8 @@
 // What happens to a baked renderer afterwards still shows: each one keeps its own stretch of the
 // merged index list, and every frame the batch draws only the stretches of renderers that are
 // switched on and in view, as few runs as they make. A renderer that moves relative to the root,
-// gets other materials, another mesh or other shadow settings leaves the batch for good and draws
-// on its own from then on; one destroyed is forgotten. Main thread; building needs the render
+// gets other materials, another mesh, other shadow settings or another layer leaves the batch for
+// good and draws on its own from then on; one destroyed is forgotten. Main thread; building needs the render
 // context (nothing is built in a run without one).
 #include <algorithm>
 #include <cstdint>
@@ -47,13 +47,12 @@ class StaticBatch : public Component {
     int layer = 0;
     Bounds bounds;  // of every member, in the root's space
     std::vector<Member> members;
-    uint32_t indexCount = 0;
     unsigned vao = 0, vbo = 0, ibo = 0;
   };
   // A stretch of a group's index list to draw.
   struct Run {
     uint32_t firstIndex = 0, indexCount = 0;
-    float nearest = 0;  // the least `nearest` of its members (see drawRuns)
+    float nearest = 0;  // the least distance its members were given (see collectRuns)
   };
 
   StaticBatch() = default;
@@ -84,9 +83,8 @@ class StaticBatch : public Component {
   // Binds the group's vertex array (false if it has none).
   bool bind(size_t g) const;
 
-  // From MeshRenderer: the renderer goes (destroyed) or must leave (changed in code).
+  // From MeshRenderer: the renderer is being destroyed.
   void forget(MeshRenderer& r);
-  void release(MeshRenderer& r);
 
  private:
   void build();
