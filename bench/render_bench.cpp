@@ -25,6 +25,7 @@
 #include "platform/render/render_system.h"
 #include "platform/render/screenshot.h"
 #include "platform/render/shader.h"
+#include "platform/render/static_batch.h"
 
 namespace {
 
@@ -36,8 +37,9 @@ std::shared_ptr<nm::Material> material(const char* shader, nm::Color c) {
 }
 
 void addMesh(nm::Engine& engine, const char* gen, nm::Vec3 pos, nm::Vec3 size, int variant,
-             std::vector<std::shared_ptr<nm::Material>> mats) {
+             std::vector<std::shared_ptr<nm::Material>> mats, nm::GameObject* parent = nullptr) {
   nm::GameObject* o = engine.createObject(gen);
+  if (parent) o->setParent(parent, false);
   o->setPosition(pos);
   auto& f = o->addComponent<nm::MeshFilter>();
   f.generator = gen;
@@ -47,7 +49,10 @@ void addMesh(nm::Engine& engine, const char* gen, nm::Vec3 pos, nm::Vec3 size, i
   o->addComponent<nm::MeshRenderer>().setMaterials(std::move(mats));
 }
 
+// With argument 1 the still meshes (road, trees, buildings) sit under one root with a
+// StaticBatch; the cars stay on their own.
 void BM_FrameWith200MeshesAndShadows(benchmark::State& state) {
+  const bool batched = state.range(0) != 0;
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
   std::string error;
   auto gl = nm::createOffscreenContext(1280, 720, error);
@@ -73,17 +78,19 @@ void BM_FrameWith200MeshesAndShadows(benchmark::State& state) {
     auto leaves = material("shaders/standard", {0.2f, 0.45f, 0.2f, 1});
     auto wall = material("shaders/standard", {0.78f, 0.72f, 0.62f, 1});
     int meshes = 0;
+    nm::GameObject* still = batched ? engine.createObject("Still") : nullptr;
     for (int i = 0; i < 6; ++i, ++meshes)
-      addMesh(engine, "road", {0, 0, i * 60.0f}, {3.6f, 1, 60}, 0, {asphalt, marking, grass});
+      addMesh(engine, "road", {0, 0, i * 60.0f}, {3.6f, 1, 60}, 0, {asphalt, marking, grass}, still);
     for (int i = 0; i < 80; ++i, ++meshes)
       addMesh(engine, "car", {-5.4f + 3.6f * (i % 4), 0, 4.0f + i * 3.5f}, {1.8f, 1.45f, 4.5f}, i % 8,
               {paint, glass, trim, lamp, lamp});
     for (int i = 0; i < 90; ++i, ++meshes)
       addMesh(engine, "tree", {(i % 2 ? -1.0f : 1.0f) * (11.0f + i % 5), 0, i * 4.0f}, {1, 7, 1}, i % 2,
-              {bark, leaves});
+              {bark, leaves}, still);
     for (; meshes < 200; ++meshes)
       addMesh(engine, "building", {(meshes % 2 ? -1.0f : 1.0f) * 30.0f, 0, (meshes - 176) * 15.0f},
-              {12, 20, 14}, 0, {wall, glass, trim});
+              {12, 20, 14}, 0, {wall, glass, trim}, still);
+    if (still) still->addComponent<nm::StaticBatch>();
     nm::GameObject* sun = engine.createObject("Sun");
     sun->setEulerAngles({50, -35, 0});
     sun->addComponent<nm::Light>();
@@ -116,11 +123,12 @@ void BM_FrameWith200MeshesAndShadows(benchmark::State& state) {
     state.counters["frameP99Ms"] = pct(ms, 0.99);
     state.counters["cpuP50Ms"] = pct(cpu, 0.5);
     state.counters["drawCalls"] = rs->stats().drawCalls;
+    state.counters["shadowDraws"] = rs->stats().shadowDraws;
     state.counters["triangles"] = static_cast<double>(rs->stats().triangles);
     if (const char* shot = std::getenv("NEARMISS_BENCH_SHOT")) nm::writeScreenshot(*gl, shot);
   }
 }
-BENCHMARK(BM_FrameWith200MeshesAndShadows)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_FrameWith200MeshesAndShadows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 // Heap allocations the GL driver makes to draw a grid of `triangles` triangles `copies` times,
 // as one instanced draw (last argument 1) or as that many plain draws (0), with a trivial shader
