@@ -125,6 +125,12 @@ TEST_F(StaticBatchTest, DrawsWhatItsRenderersDrewInBothPassesAndFollowsItsRoot) 
   renderFrame();
   EXPECT_EQ(differing(readFrame(*gl_), moved), 0);
   EXPECT_EQ(render_->stats().viewDraws, apartDraws - apartShadowDraws);
+  // Switched on again, it bakes the group where it now stands.
+  batch.setEnabled(true);
+  EXPECT_EQ(batch.bakedRenderers(), 5);
+  renderFrame();
+  EXPECT_EQ(differing(readFrame(*gl_), moved), 0);
+  EXPECT_EQ(render_->stats().viewDraws, 3);
 }
 
 TEST_F(StaticBatchTest, APartSwitchedOffVanishesAndComesBackWhenSwitchedOn) {
