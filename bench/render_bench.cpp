@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/render/render_system.h"
 #include "platform/render/screenshot.h"
 #include "platform/render/shader.h"
+#include "platform/render/static_batch.h"
 
 namespace {
 
@@ -35,8 +37,9 @@ std::shared_ptr<nm::Material> material(const char* shader, nm::Color c) {
 }
 
 void addMesh(nm::Engine& engine, const char* gen, nm::Vec3 pos, nm::Vec3 size, int variant,
-             std::vector<std::shared_ptr<nm::Material>> mats) {
+             std::vector<std::shared_ptr<nm::Material>> mats, nm::GameObject* parent = nullptr) {
   nm::GameObject* o = engine.createObject(gen);
+  if (parent) o->setParent(parent, false);
   o->setPosition(pos);
   auto& f = o->addComponent<nm::MeshFilter>();
   f.generator = gen;
@@ -46,7 +49,10 @@ void addMesh(nm::Engine& engine, const char* gen, nm::Vec3 pos, nm::Vec3 size, i
   o->addComponent<nm::MeshRenderer>().setMaterials(std::move(mats));
 }
 
+// With argument 1 the still meshes (road, trees, buildings) sit under one root with a
+// StaticBatch; the cars stay on their own.
 void BM_FrameWith200MeshesAndShadows(benchmark::State& state) {
+  const bool batched = state.range(0) != 0;
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
   std::string error;
   auto gl = nm::createOffscreenContext(1280, 720, error);
@@ -72,17 +78,19 @@ void BM_FrameWith200MeshesAndShadows(benchmark::State& state) {
     auto leaves = material("shaders/standard", {0.2f, 0.45f, 0.2f, 1});
     auto wall = material("shaders/standard", {0.78f, 0.72f, 0.62f, 1});
     int meshes = 0;
+    nm::GameObject* still = batched ? engine.createObject("Still") : nullptr;
     for (int i = 0; i < 6; ++i, ++meshes)
-      addMesh(engine, "road", {0, 0, i * 60.0f}, {3.6f, 1, 60}, 0, {asphalt, marking, grass});
+      addMesh(engine, "road", {0, 0, i * 60.0f}, {3.6f, 1, 60}, 0, {asphalt, marking, grass}, still);
     for (int i = 0; i < 80; ++i, ++meshes)
       addMesh(engine, "car", {-5.4f + 3.6f * (i % 4), 0, 4.0f + i * 3.5f}, {1.8f, 1.45f, 4.5f}, i % 8,
               {paint, glass, trim, lamp, lamp});
     for (int i = 0; i < 90; ++i, ++meshes)
       addMesh(engine, "tree", {(i % 2 ? -1.0f : 1.0f) * (11.0f + i % 5), 0, i * 4.0f}, {1, 7, 1}, i % 2,
-              {bark, leaves});
+              {bark, leaves}, still);
     for (; meshes < 200; ++meshes)
       addMesh(engine, "building", {(meshes % 2 ? -1.0f : 1.0f) * 30.0f, 0, (meshes - 176) * 15.0f},
-              {12, 20, 14}, 0, {wall, glass, trim});
+              {12, 20, 14}, 0, {wall, glass, trim}, still);
+    if (still) still->addComponent<nm::StaticBatch>();
     nm::GameObject* sun = engine.createObject("Sun");
     sun->setEulerAngles({50, -35, 0});
     sun->addComponent<nm::Light>();
@@ -115,11 +123,90 @@ void BM_FrameWith200MeshesAndShadows(benchmark::State& state) {
     state.counters["frameP99Ms"] = pct(ms, 0.99);
     state.counters["cpuP50Ms"] = pct(cpu, 0.5);
     state.counters["drawCalls"] = rs->stats().drawCalls;
+    state.counters["shadowDraws"] = rs->stats().shadowDraws;
     state.counters["triangles"] = static_cast<double>(rs->stats().triangles);
     if (const char* shot = std::getenv("NEARMISS_BENCH_SHOT")) nm::writeScreenshot(*gl, shot);
   }
 }
-BENCHMARK(BM_FrameWith200MeshesAndShadows)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_FrameWith200MeshesAndShadows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// Heap allocations the GL driver makes to draw a grid of `triangles` triangles `copies` times,
+// as one instanced draw (last argument 1) or as that many plain draws (0), with a trivial shader
+// into a small target: what a draw costs the driver's allocator, by size and by count. (Mesa's
+// software renderer allocates for every draw, every instance of an instanced draw, and about
+// every thousand indices of either.)
+void BM_DriverAllocationsPerDraw(benchmark::State& state) {
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+  const int triangles = static_cast<int>(state.range(0));
+  const int copies = static_cast<int>(state.range(1));
+  const bool instanced = state.range(2) != 0;
+  std::string error;
+  auto gl = nm::createOffscreenContext(64, 64, error);
+  if (!gl) return state.SkipWithError(error.c_str());
+  const char* vs = "#version 300 es\nlayout(location = 0) in vec3 p;\nuniform float shift;\nvoid main() {\n"
+                   "  gl_Position = vec4(p.xy * 0.01 + (float(gl_InstanceID) + shift) * 0.001, 0.5, 1.0);\n}\n";
+  const char* fs = "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+  auto stage = [](GLenum kind, const char* text) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    return s;
+  };
+  GLuint program = glCreateProgram();
+  glAttachShader(program, stage(GL_VERTEX_SHADER, vs));
+  glAttachShader(program, stage(GL_FRAGMENT_SHADER, fs));
+  glLinkProgram(program);
+  const GLint shift = glGetUniformLocation(program, "shift");
+  std::vector<float> verts;
+  std::vector<uint32_t> indices;
+  const int side = static_cast<int>(std::sqrt(triangles / 2.0)) + 1;
+  for (int y = 0; y <= side; ++y)
+    for (int x = 0; x <= side; ++x) verts.insert(verts.end(), {float(x), float(y), 0});
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const uint32_t a = static_cast<uint32_t>(y * (side + 1) + x), b = a + 1, c = a + static_cast<uint32_t>(side) + 1;
+      indices.insert(indices.end(), {a, c, b, b, c, c + 1});
+    }
+  indices.resize(static_cast<size_t>(triangles) * 3);
+  GLuint vao, buffers[2];
+  glGenVertexArrays(1, &vao);
+  glGenBuffers(2, buffers);
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * 4), verts.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+  glUseProgram(program);
+  glBindFramebuffer(GL_FRAMEBUFFER, gl->framebuffer());
+  glViewport(0, 0, 64, 64);
+  const GLsizei count = static_cast<GLsizei>(indices.size());
+  auto draw = [&] {
+    if (instanced) {
+      glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr, copies);
+    } else {
+      for (int k = 0; k < copies; ++k) {
+        glUniform1f(shift, static_cast<float>(k));
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+      }
+    }
+    glFinish();
+  };
+  for (int i = 0; i < 3; ++i) draw();
+  const uint64_t all0 = nm::bench::allocationCount();
+  for (auto _ : state) draw();
+  state.counters["allocsPerFrame"] =
+      static_cast<double>(nm::bench::allocationCount() - all0) / static_cast<double>(state.iterations());
+  glDeleteBuffers(2, buffers);
+  glDeleteVertexArrays(1, &vao);
+  glDeleteProgram(program);
+}
+BENCHMARK(BM_DriverAllocationsPerDraw)
+    ->ArgNames({"triangles", "copies", "instanced"})
+    ->ArgsProduct({{2, 300, 1000, 3000, 10000, 30000}, {1}, {0}})
+    ->ArgsProduct({{300}, {4, 16}, {0, 1}})
+    ->Iterations(50);
 
 }  // namespace
 

@@ -9,12 +9,16 @@
 //   allocsPerFrame           heap allocations of the main thread per frame, at the malloc level
 //   allocsPerFrameAll        ... of every thread (the ad network, the GL driver's threads)
 //   peakRssMiB               the process's peak resident set at the end of the run
-// The rendered variant draws every frame offscreen at 1280 x 720 at the default quality.
+// NEARMISS_BENCH_CONTENT=folder runs it on other content than the shipped folder.
+// The rendered variant draws every frame offscreen at 1280 x 720 at the default quality, and
+// also reports the mean draw calls a frame by pass (shadowDraws, viewDraws, overlayDraws) and
+// the triangles they draw.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -28,6 +32,7 @@
 #include "platform/drive/autopilot.h"
 #include "platform/drive/car_controller.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/render/render_system.h"
 
 namespace {
 
@@ -44,6 +49,7 @@ struct Probe {
   Clock::time_point last, steadyStart, steadyEnd;
   uint64_t mainAt0 = 0, mainAt1 = 0, allAt0 = 0, allAt1 = 0;
   int awakeCars = 0;
+  double shadowDraws = 0, viewDraws = 0, overlayDraws = 0, triangles = 0;  // sums over the steady frames
 };
 
 // Keeps the extra cars around the player: one that falls far behind comes back ahead of it in
@@ -59,6 +65,13 @@ class TrafficKeeper : public Component {
     if (p.frame > p.steadyFrom && p.frame <= p.steadyTo)
       p.frameMs.push_back(std::chrono::duration<double, std::milli>(now - p.last).count());
     p.last = now;
+    if (const RenderSystem* rs = RenderSystem::current(); rs && p.frame > p.steadyFrom && p.frame <= p.steadyTo) {
+      const RenderStats& s = rs->lastFrameStats();
+      p.shadowDraws += s.shadowDraws;
+      p.viewDraws += s.viewDraws;
+      p.overlayDraws += s.overlayDraws;
+      p.triangles += static_cast<double>(s.triangles);
+    }
     if (p.frame == p.steadyFrom) {
       p.steadyStart = now;
       p.mainAt0 = bench::mainThreadAllocationCount();
@@ -107,6 +120,8 @@ Probe runTrack(int frames, int cars, bool rendered) {
   o.autopilot = true;
   o.seed = 20240611;
   o.content = NEARMISS_CONTENT_DIR;
+  // Another content folder (a variant of the shipped one) for comparing runs of one build.
+  if (const char* content = std::getenv("NEARMISS_BENCH_CONTENT")) o.content = content;
   o.store = "/tmp/nearmiss_run_bench.db";
   if (rendered) o.screenshot = "/tmp/nearmiss_run_bench.png";
   std::remove(o.store.c_str());
@@ -164,6 +179,12 @@ void report(benchmark::State& state, const Probe& p, int cars) {
   state.counters["allocsPerFrame"] = static_cast<double>(p.mainAt1 - p.mainAt0) / frames;
   state.counters["allocsPerFrameAll"] = static_cast<double>(p.allAt1 - p.allAt0) / frames;
   state.counters["peakRssMiB"] = peakRssMiB();
+  if (p.viewDraws > 0) {
+    state.counters["shadowDraws"] = p.shadowDraws / frames;
+    state.counters["viewDraws"] = p.viewDraws / frames;
+    state.counters["overlayDraws"] = p.overlayDraws / frames;
+    state.counters["triangles"] = p.triangles / frames;
+  }
 }
 
 void BM_TrackOneTraffic(benchmark::State& state) {

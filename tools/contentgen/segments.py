@@ -2,7 +2,8 @@
 """Writes the road segment templates content/Road/<name>.prefab that give the tracks their looks.
 
 Every template has the layout the run and the traffic tools expect: the segment root (tag
-"track") with its partScript and the trigger volume over the carriageway; a child "Road" with the
+"track") with its partScript, the trigger volume over the carriageway and the StaticBatch that
+draws its still scenery in a few calls; a child "Road" with the
 "road" mesh (size[0] = lane width, "lanes" = lane count, size[2] = length) and the road's
 collider; the two barriers; the "Closed" wall at the rear end; and "Scenery".
 
@@ -85,7 +86,8 @@ def segment(name, lane, lanes, ground, verge, scenery, rail=True, open_land=Fals
             "components": [{"type": "partScript", "fields": {"closedObject": root + "/Closed", "traffic": []}},
                            {"type": "BoxCollider", "fields": {"isTrigger": True,
                                                               "size": [round(2 * (edge + VERGE + 300) if open_land else 2 * edge, 3), 8, LENGTH],
-                                                              "center": [0, 0.8, 0]}}],
+                                                              "center": [0, 0.8, 0]}},
+                           {"type": "StaticBatch"}],
             "children": children}
 
 

@@ -1,5 +1,6 @@
 #include "platform/render/imgui_renderer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -39,6 +40,7 @@ struct ImGuiGl {
   GLint projLoc = -1;
   int texUnit = 1;
   GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizeiptr vboBytes = 0, iboBytes = 0;  // storage given to each, which later frames write into
   GLuint font = 0;
   bool failed = false;
 
@@ -102,6 +104,7 @@ struct ImGuiGl {
     if (ibo) glDeleteBuffers(1, &ibo);
     if (font) glDeleteTextures(1, &font);
     vao = vbo = ibo = font = 0;
+    vboBytes = iboBytes = 0;
     failed = false;
     if (ImGui::GetCurrentContext()) ImGui::GetIO().Fonts->SetTexID(nullptr);
   }
@@ -166,12 +169,23 @@ void renderImGuiDrawData(ImDrawData* data) {
   glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(g.texUnit));
   const ImVec2 clipOff = data->DisplayPos, clipScale = data->FramebufferScale;
   RenderSystem* rs = RenderSystem::current();
+  // Every list goes into one buffer pair at its own place. The storage is given once and grown
+  // by half again when too small, then written into: giving it afresh every frame made the
+  // driver allocate every frame, and no draw of this frame reads a part written after it.
+  auto reserve = [](GLenum target, GLsizeiptr& capacity, GLsizeiptr bytes) {
+    if (bytes <= capacity) return;
+    capacity = std::max<GLsizeiptr>(bytes + bytes / 2, 64 * 1024);
+    glBufferData(target, capacity, nullptr, GL_STREAM_DRAW);
+  };
+  reserve(GL_ARRAY_BUFFER, g.vboBytes, static_cast<GLsizeiptr>(data->TotalVtxCount * sizeof(ImDrawVert)));
+  reserve(GL_ELEMENT_ARRAY_BUFFER, g.iboBytes, static_cast<GLsizeiptr>(data->TotalIdxCount * sizeof(ImDrawIdx)));
+  size_t firstVertex = 0, firstIndex = 0;
   for (int n = 0; n < data->CmdListsCount; ++n) {
     const ImDrawList* list = data->CmdLists[n];
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list->VtxBuffer.Size * sizeof(ImDrawVert)),
-                 list->VtxBuffer.Data, GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list->IdxBuffer.Size * sizeof(ImDrawIdx)),
-                 list->IdxBuffer.Data, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(firstVertex * sizeof(ImDrawVert)),
+                    static_cast<GLsizeiptr>(list->VtxBuffer.Size * sizeof(ImDrawVert)), list->VtxBuffer.Data);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(firstIndex * sizeof(ImDrawIdx)),
+                    static_cast<GLsizeiptr>(list->IdxBuffer.Size * sizeof(ImDrawIdx)), list->IdxBuffer.Data);
     size_t layoutFor = static_cast<size_t>(-1);
     for (int i = 0; i < list->CmdBuffer.Size; ++i) {
       const ImDrawCmd& cmd = list->CmdBuffer[i];
@@ -182,9 +196,9 @@ void renderImGuiDrawData(ImDrawData* data) {
       const float x0 = (cmd.ClipRect.x - clipOff.x) * clipScale.x, y0 = (cmd.ClipRect.y - clipOff.y) * clipScale.y;
       const float x1 = (cmd.ClipRect.z - clipOff.x) * clipScale.x, y1 = (cmd.ClipRect.w - clipOff.y) * clipScale.y;
       if (x1 <= x0 || y1 <= y0 || cmd.ElemCount == 0) continue;
-      if (layoutFor != cmd.VtxOffset) {
-        setVertexLayout(cmd.VtxOffset);
-        layoutFor = cmd.VtxOffset;
+      if (layoutFor != firstVertex + cmd.VtxOffset) {
+        layoutFor = firstVertex + cmd.VtxOffset;
+        setVertexLayout(layoutFor);
       }
       glScissor(static_cast<GLint>(x0), static_cast<GLint>(fbH - y1), static_cast<GLsizei>(x1 - x0),
                 static_cast<GLsizei>(y1 - y0));
@@ -193,9 +207,11 @@ void renderImGuiDrawData(ImDrawData* data) {
       glBindTexture(GL_TEXTURE_2D, tex ? tex : g.font);
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
                      sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                     reinterpret_cast<void*>(static_cast<uintptr_t>(cmd.IdxOffset) * sizeof(ImDrawIdx)));
+                     reinterpret_cast<void*>((firstIndex + cmd.IdxOffset) * sizeof(ImDrawIdx)));
       if (rs) rs->countDraw(cmd.ElemCount / 3);
     }
+    firstVertex += static_cast<size_t>(list->VtxBuffer.Size);
+    firstIndex += static_cast<size_t>(list->IdxBuffer.Size);
   }
   glDisable(GL_SCISSOR_TEST);
   glBindVertexArray(0);

@@ -6,6 +6,7 @@
 #include "platform/render/procedural.h"
 #include "platform/render/registry.h"
 #include "platform/render/render_system.h"
+#include "platform/render/static_batch.h"
 
 namespace nm {
 
@@ -86,8 +87,13 @@ Bounds MeshRenderer::worldBounds() const {
   return {c, e};
 }
 
-void MeshRenderer::onEnable() { RenderRegistry::add(RenderRegistry::get().renderers, this); }
+void MeshRenderer::onEnable() {
+  if (!batch_) RenderRegistry::add(RenderRegistry::get().renderers, this);
+}
 void MeshRenderer::onDisable() { RenderRegistry::remove(RenderRegistry::get().renderers, this); }
-MeshRenderer::~MeshRenderer() { RenderRegistry::remove(RenderRegistry::get().renderers, this); }
+MeshRenderer::~MeshRenderer() {
+  if (batch_) batch_->forget(*this);
+  RenderRegistry::remove(RenderRegistry::get().renderers, this);
+}
 
 }  // namespace nm

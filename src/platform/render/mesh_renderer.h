@@ -14,6 +14,7 @@
 namespace nm {
 
 class Material;
+class StaticBatch;
 
 class MeshFilter : public Component {
  public:
@@ -59,9 +60,17 @@ class MeshRenderer : public Component {
   // World-space bounds of the drawn mesh (empty when there is none).
   Bounds worldBounds() const;
 
+  // Whether a StaticBatch above it draws it (see static_batch.h); it is then not listed for
+  // drawing on its own.
+  bool baked() const { return batch_ != nullptr; }
+
   void onEnable() override;
   void onDisable() override;
   ~MeshRenderer() override;
+
+ private:
+  friend class StaticBatch;
+  StaticBatch* batch_ = nullptr;
 };
 
 }  // namespace nm

@@ -7,6 +7,7 @@
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/static_batch.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/shader.h"
 #include "platform/render/texture.h"
@@ -83,6 +84,7 @@ void registerRenderTypes() {
       .field("materials", &MeshRenderer::materials)
       .field("castShadows", &MeshRenderer::castShadows)
       .field("receiveShadows", &MeshRenderer::receiveShadows);
+  registerComponent<StaticBatch>("StaticBatch");
   registerComponent<Light>("Light")
       .field("type", &Light::type)
       .field("color", &Light::color)

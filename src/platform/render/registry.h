@@ -11,6 +11,7 @@ class MeshRenderer;
 class Light;
 class RenderSettings;
 class ParticleSystem;
+class StaticBatch;
 
 struct RenderRegistry {
   std::vector<Camera*> cameras;
@@ -18,6 +19,7 @@ struct RenderRegistry {
   std::vector<Light*> lights;
   std::vector<RenderSettings*> settings;
   std::vector<ParticleSystem*> particles;
+  std::vector<StaticBatch*> batches;  // built ones
 
   static RenderRegistry& get();
 

@@ -170,6 +170,7 @@ void RenderSystem::render() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   renderShadows();
+  stats_.shadowDraws = stats_.drawCalls;
 
   auto& reg = RenderRegistry::get();
   cameraOrder_.assign(reg.cameras.begin(), reg.cameras.end());
@@ -186,6 +187,7 @@ void RenderSystem::render() {
     renderCamera(*c);
   }
 
+  stats_.viewDraws = stats_.drawCalls - stats_.shadowDraws;
   const RenderTarget frame = frameTarget();
   if (scaledFrame_ && quality_.resolutionScale < 0.999f) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, scaledFrame_->framebuffer());
@@ -202,6 +204,7 @@ void RenderSystem::render() {
     o.draw();
     gpu_.invalidate();
   }
+  stats_.overlayDraws = stats_.drawCalls - stats_.shadowDraws - stats_.viewDraws;
   glBindVertexArray(0);
   glBindFramebuffer(GL_FRAMEBUFFER, frame.fbo);
 
@@ -233,7 +236,8 @@ void RenderSystem::renderShadows() {
   const float radius = quality_.shadowDistance * 0.5f;
   if (main) focus = main->gameObject().position() + main->gameObject().forward() * radius * 0.8f;
   shadow_->ensure(quality_.shadowMapSize);
-  stats_.shadowCasters = shadow_->render(*this, RenderRegistry::get().renderers, -sun->direction(), focus, radius);
+  stats_.shadowCasters = shadow_->render(*this, RenderRegistry::get().batches, RenderRegistry::get().renderers,
+                                        -sun->direction(), focus, radius);
   view_.shadowMatrix = shadow_->matrix();
   view_.shadowTexture = shadow_->texture();
   view_.shadowParams = Vec4(std::clamp(sun->shadowStrength, 0.0f, 1.0f), sun->shadowBias,

@@ -12,6 +12,7 @@
 #include "platform/core/system.h"
 #include "platform/render/gpu_state.h"
 #include "platform/render/quality.h"
+#include "platform/render/static_batch.h"
 #include "platform/render/stats.h"
 #include "platform/render/texture.h"
 
@@ -118,6 +119,7 @@ class RenderSystem : public System {
   uint64_t frame_ = 0;
   std::vector<Camera*> cameraOrder_;
   std::vector<DrawItem> items_;
+  std::vector<StaticBatch::Run> runs_;  // a batch group's runs, while drawScene lists them
   std::vector<std::pair<const Material*, float>> groupNearest_;  // drawScene's, kept for its capacity
   std::vector<float> particleVerts_;
   std::vector<uint32_t> particleIndices_;

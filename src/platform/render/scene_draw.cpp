@@ -5,6 +5,7 @@
 #include "platform/render/builtin_shaders.h"
 #include "platform/render/camera.h"
 #include "platform/render/draw_item.h"
+#include "platform/render/frustum.h"
 #include "platform/render/gl.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"
@@ -13,6 +14,7 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/registry.h"
 #include "platform/render/render_system.h"
+#include "platform/render/static_batch.h"
 
 namespace nm {
 
@@ -25,31 +27,6 @@ const RenderSettings& settingsOrDefault() {
 }
 
 Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
-
-struct Frustum {
-  Vec4 planes[6];
-  explicit Frustum(const Mat4& m) {
-    const Vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
-    const Vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
-    const Vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
-    const Vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
-    planes[0] = r3 + r0;
-    planes[1] = r3 - r0;
-    planes[2] = r3 + r1;
-    planes[3] = r3 - r1;
-    planes[4] = r3 + r2;
-    planes[5] = r3 - r2;
-  }
-  bool visible(const Bounds& b) const {
-    for (const Vec4& p : planes) {
-      const Vec3 n(p);
-      const float d = glm::dot(n, b.center) + p.w;
-      const float r = glm::dot(glm::abs(n), b.extents);
-      if (d + r < 0) return false;
-    }
-    return true;
-  }
-};
 
 std::shared_ptr<Texture> particleSprite() {
   static std::weak_ptr<Texture> cached;
@@ -127,6 +104,28 @@ void RenderSystem::drawScene(Camera& camera, bool mirrored) {
   const Frustum frustum(view_.viewProj);
   const Vec3 eye = view_.cameraPos;
   const float reach = std::min(quality_.drawDistance, camera.farClipPlane);
+  // Static batches first: a renderer found changed leaves its batch here and is listed on its
+  // own in time for the loop below.
+  auto nearestInView = [&](const Bounds& b) {
+    const float nearest = std::max(0.0f, glm::length(b.center - eye) - glm::length(b.extents));
+    if (nearest > reach) return StaticBatch::kHidden;
+    return frustum.visible(b) ? nearest : StaticBatch::kOutsideView;
+  };
+  for (StaticBatch* batch : RenderRegistry::get().batches) {
+    if (!batch->gameObject().activeInHierarchy()) continue;
+    const Mat4& rootToWorld = batch->gameObject().localToWorld();
+    for (size_t g = 0; g < batch->groups().size(); ++g) {
+      const StaticBatch::Group& group = batch->groups()[g];
+      Material* m = group.material.get();
+      if (!(camera.cullingMask & (1 << (group.layer & 31))) || !m->shader()) continue;
+      if (nearestInView(transformBounds(group.bounds, rootToWorld)) < 0) continue;
+      runs_.clear();
+      batch->collectRuns(g, rootToWorld, nearestInView, runs_);
+      for (const StaticBatch::Run& run : runs_)
+        items_.push_back({nullptr, nullptr, m, m->shader().get(), run.firstIndex, run.indexCount, m->renderQueue(),
+                          run.nearest, run.nearest, run.nearest, m->plainMainTex(), batch, static_cast<uint32_t>(g)});
+    }
+  }
   for (MeshRenderer* r : RenderRegistry::get().renderers) {
     GameObject& o = r->gameObject();
     if (!o.activeInHierarchy() || !(camera.cullingMask & (1 << (o.layer() & 31)))) continue;
@@ -195,8 +194,13 @@ void RenderSystem::drawScene(Camera& camera, bool mirrored) {
         gpu_.setMaterial(*pass, *it.shader, it.material);
         lastMaterial = it.material;
       }
-      gpu_.setModel(*pass, view_, it.renderer->gameObject().localToWorld(), it.renderer->receiveShadows);
-      if (!it.mesh->bind()) continue;
+      if (it.batch) {
+        gpu_.setModel(*pass, view_, it.batch->gameObject().localToWorld(), it.batch->groups()[it.batchGroup].receiveShadows);
+        if (!it.batch->bind(it.batchGroup)) continue;
+      } else {
+        gpu_.setModel(*pass, view_, it.renderer->gameObject().localToWorld(), it.renderer->receiveShadows);
+        if (!it.mesh->bind()) continue;
+      }
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(it.indexCount), GL_UNSIGNED_INT,
                      reinterpret_cast<void*>(static_cast<uintptr_t>(it.firstIndex) * 4));
       countDraw(it.indexCount / 3);

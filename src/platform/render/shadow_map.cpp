@@ -4,6 +4,7 @@
 
 #include "platform/core/object.h"
 #include "platform/render/builtin_shaders.h"
+#include "platform/render/frustum.h"
 #include "platform/render/gl.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_system.h"
@@ -39,8 +40,8 @@ void ShadowMap::ensure(int size) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-int ShadowMap::render(RenderSystem& rs, const std::vector<MeshRenderer*>& renderers, Vec3 toSun, Vec3 focus,
-                      float radius) {
+int ShadowMap::render(RenderSystem& rs, const std::vector<StaticBatch*>& batches,
+                      const std::vector<MeshRenderer*>& renderers, Vec3 toSun, Vec3 focus, float radius) {
   auto shader = builtinShader(BuiltinShader::ShadowDepth);
   if (!shader || !texture_) return 0;
   const ShaderPass& pass = *shader->pass(0);
@@ -69,14 +70,39 @@ int ShadowMap::render(RenderSystem& rs, const std::vector<MeshRenderer*>& render
   ViewUniforms v;
   v.viewProj = viewProj;
   int drawn = 0;
+  // Casters within reach of the focus; of those, what lies wholly outside the sun's box would
+  // leave nothing in the map, so it is not drawn (or a batch's run passes over it).
   const float reach = radius * 1.8f;
+  const Frustum box(viewProj);
+  auto inReach = [&](const Bounds& b) {
+    if (glm::length(b.center - focus) > reach + glm::length(b.extents)) return StaticBatch::kHidden;
+    return box.visible(b) ? 0.0f : StaticBatch::kOutsideView;
+  };
+  // Batches first: a renderer found changed leaves its batch here and is drawn on its own below.
+  for (StaticBatch* batch : batches) {
+    if (!batch->gameObject().activeInHierarchy()) continue;
+    const Mat4& rootToWorld = batch->gameObject().localToWorld();
+    for (size_t g = 0; g < batch->groups().size(); ++g) {
+      const StaticBatch::Group& group = batch->groups()[g];
+      if (!group.castShadows || inReach(transformBounds(group.bounds, rootToWorld)) < 0) continue;
+      runs_.clear();
+      batch->collectRuns(g, rootToWorld, inReach, runs_);
+      if (runs_.empty() || !batch->bind(g)) continue;
+      rs.gpu().setModel(pass, v, rootToWorld, false);
+      for (const StaticBatch::Run& run : runs_) {
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<uintptr_t>(run.firstIndex) * 4));
+        rs.countDraw(run.indexCount / 3);
+        ++drawn;
+      }
+    }
+  }
   for (MeshRenderer* r : renderers) {
     if (!r->castShadows) continue;
     MeshFilter* f = r->filter();
     auto mesh = f ? f->mesh() : nullptr;
     if (!mesh) continue;
-    const Bounds b = r->worldBounds();
-    if (glm::length(b.center - focus) > reach + glm::length(b.extents)) continue;
+    if (inReach(r->worldBounds()) < 0) continue;
     if (!mesh->bind()) continue;
     rs.gpu().setModel(pass, v, r->gameObject().localToWorld(), false);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh->indices.size()), GL_UNSIGNED_INT, nullptr);

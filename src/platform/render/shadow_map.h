@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/render/static_batch.h"
 
 namespace nm {
 
@@ -15,9 +16,11 @@ class ShadowMap {
   ~ShadowMap();
   // (Re)allocates the depth texture; size in texels per side.
   void ensure(int size);
-  // Draws the casters. `toSun` points toward the sun; the box is `radius` around `focus`.
-  // Answers the number of casters drawn.
-  int render(RenderSystem& rs, const std::vector<MeshRenderer*>& renderers, Vec3 toSun, Vec3 focus, float radius);
+  // Draws the casters: the static batches' shadow-casting groups, then the renderers drawn on
+  // their own. `toSun` points toward the sun; the box is `radius` around `focus`. Answers the
+  // number of draws.
+  int render(RenderSystem& rs, const std::vector<StaticBatch*>& batches, const std::vector<MeshRenderer*>& renderers,
+             Vec3 toSun, Vec3 focus, float radius);
   // World to shadow-map coordinates (x, y in 0..1, z the depth to compare).
   const Mat4& matrix() const { return matrix_; }
   unsigned texture() const { return texture_; }
@@ -27,6 +30,7 @@ class ShadowMap {
   unsigned texture_ = 0, fbo_ = 0;
   int size_ = 0;
   Mat4 matrix_{1};
+  std::vector<StaticBatch::Run> runs_;
 };
 
 }  // namespace nm

@@ -77,5 +77,43 @@ TEST_F(RenderTest, GameFontDrawsTheSameAfterItsPixelsLeftTheCpu) {
   ImGui::DestroyContext(ctx);
 }
 
+TEST_F(RenderTest, ImGuiListsOfOneFrameAndFramesOfGrowingSizeEachDrawWhatTheyHold) {
+  // Two lists a frame (the background one, then the foreground one) share the renderer's
+  // buffers at their own places; a frame of many shapes makes them grow; after the renderer
+  // shuts down and starts again its new buffers are given storage afresh.
+  addCamera("Camera", {0, 0, 1, 1});
+  ImGuiContext* ctx = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.DisplaySize = ImVec2(160, 120);
+  io.Fonts->AddFontDefault();
+  io.Fonts->Build();
+  int filler = 0;  // tiny shapes in the top left corner of the background list, before its square
+  render_->addOverlay([&filler] {
+    ImGui::NewFrame();
+    ImDrawList* back = ImGui::GetBackgroundDrawList();
+    for (int i = 0; i < filler; ++i) back->AddRectFilled(ImVec2(0, 0), ImVec2(2, 2), IM_COL32(255, 255, 255, 255));
+    back->AddRectFilled(ImVec2(10, 10), ImVec2(50, 40), IM_COL32(255, 0, 0, 255));
+    ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(100, 70), ImVec2(150, 110), IM_COL32(0, 255, 0, 255));
+    ImGui::Render();
+    renderImGuiDrawData(ImGui::GetDrawData());
+  });
+  struct Case {
+    int filler;
+    bool restart;  // the renderer shuts down before the frame
+  } cases[] = {{0, false}, {4000, false}, {10, false}, {0, true}, {6000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.filler) + " shapes first" + (c.restart ? ", after a restart" : ""));
+    filler = c.filler;
+    if (c.restart) shutdownImGuiRenderer();
+    renderFrame();
+    EXPECT_TRUE(near(framePixel(30, 120 - 25), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(framePixel(125, 120 - 90), {0, 255, 0, 255}));
+    EXPECT_TRUE(near(framePixel(80, 120 - 60), {0, 0, 255, 255}));
+  }
+  shutdownImGuiRenderer();
+  ImGui::DestroyContext(ctx);
+}
+
 }  // namespace
 }  // namespace nm::test

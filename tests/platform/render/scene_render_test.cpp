@@ -223,5 +223,30 @@ TEST_F(RenderTest, SunCastsShadowOnTheGroundWhenQualityAllows) {
   }
 }
 
+TEST_F(RenderTest, TheShadowPassDrawsOnlyCastersInsideTheSunsBox) {
+  // The sun straight down: its box is the square of half the shadow distance around the focus,
+  // 0.8 of that ahead of the camera, and casters a little farther still are within reach.
+  addCamera();
+  RenderQuality q;
+  q.shadowDistance = 120;
+  render_->setQualityTable({q});
+  GameObject* sunObj = engine_->createObject("Sun");
+  sunObj->setEulerAngles({90, 0, 0});
+  sunObj->addComponent<Light>();
+  const Vec3 focus{0, 0, -5 + 60 * 0.8f};
+  struct Case {
+    float side;  // metres beside the focus
+    int draws;
+  } cases[] = {{0, 1}, {58, 1}, {62, 0}, {80, 0}, {150, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("a caster " + std::to_string(c.side) + " m beside the focus");
+    auto& box = addBox("Caster", focus + Vec3(c.side, 0, 0), {1, 0, 0, 1});
+    renderFrame();
+    EXPECT_EQ(render_->stats().shadowDraws, c.draws);
+    engine_->destroy(&box.gameObject());
+    renderFrame();
+  }
+}
+
 }  // namespace
 }  // namespace nm::test
