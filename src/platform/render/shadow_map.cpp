@@ -6,6 +6,7 @@
 #include "platform/render/builtin_shaders.h"
 #include "platform/render/frustum.h"
 #include "platform/render/gl.h"
+#include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_system.h"
 #include "platform/render/shader.h"
@@ -84,7 +85,10 @@ int ShadowMap::render(RenderSystem& rs, const std::vector<StaticBatch*>& batches
     const Mat4& rootToWorld = batch->gameObject().localToWorld();
     for (size_t g = 0; g < batch->groups().size(); ++g) {
       const StaticBatch::Group& group = batch->groups()[g];
-      if (!group.castShadows || inReach(transformBounds(group.bounds, rootToWorld)) < 0) continue;
+      // Transparent groups (lamp glows) put nothing in the map.
+      if (!group.castShadows || group.material->renderQueue() >= 2500 ||
+          inReach(transformBounds(group.bounds, rootToWorld)) < 0)
+        continue;
       runs_.clear();
       batch->collectRuns(g, rootToWorld, inReach, runs_);
       if (runs_.empty() || !batch->bind(g)) continue;

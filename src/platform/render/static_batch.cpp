@@ -60,6 +60,15 @@ int StaticBatch::bakedRenderers() const {
   return static_cast<int>(seen.size());
 }
 
+bool bakesInBatch(const Material* m) {
+  if (!m || !m->shader()) return false;
+  if (m->renderQueue() < 2500) return true;
+  // Light added over the picture (lamp glows) sums the same in any order, so it needs no sorting
+  // against other transparent draws and can be merged; blends that cover what lies behind cannot.
+  const ShaderPass* pass = m->shader()->pass(0);
+  return pass && pass->state.blend == BlendMode::Additive && m->shader()->passCount() == 1;
+}
+
 void StaticBatch::build() {
   if (built_ || !RenderSystem::current()) return;
   GameObject& root = gameObject();
@@ -80,12 +89,9 @@ void StaticBatch::build() {
     if (!still || !f || (f->generator.empty() && !f->model)) continue;
     std::shared_ptr<Mesh> mesh = f->mesh();
     if (!mesh || mesh->indices.empty() || !mesh->validate().empty() || r->materials.empty()) continue;
-    bool opaque = true;
-    for (size_t i = 0; i < mesh->subMeshCount() && opaque; ++i) {
-      const Material* m = r->material(i);
-      opaque = m && m->shader() && m->renderQueue() < 2500;
-    }
-    if (!opaque) continue;
+    bool bakes = true;
+    for (size_t i = 0; i < mesh->subMeshCount() && bakes; ++i) bakes = bakesInBatch(r->material(i));
+    if (!bakes) continue;
     if (mesh->normals.size() != mesh->positions.size()) mesh->recalculateNormals();  // as an upload would
     sources.push_back({r, std::move(mesh)});
   }

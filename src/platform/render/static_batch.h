@@ -5,7 +5,8 @@
 // transform and moves with the root for free (a pooled segment placed again).
 //
 // A renderer is baked when, at that moment, it is switched on, draws a generated mesh or a model
-// (not a run-time mesh that code may edit) with opaque materials, and neither its object nor any
+// (not a run-time mesh that code may edit) with opaque or additive materials (bakesInBatch), and
+// neither its object nor any
 // object between it and the root carries anything but mesh filters, renderers and colliders: no
 // script, body or joint that could move it. The root itself may carry anything.
 //
@@ -97,6 +98,11 @@ class StaticBatch : public Component {
   std::vector<Group> groups_;
   bool built_ = false;
 };
+
+// Whether a material can be drawn from a batch: opaque, or a single additive pass (light added
+// over the picture sums the same in any order). A baked lamp glow keeps its radius in metres of
+// the root's scale.
+bool bakesInBatch(const Material* m);
 
 // World bounds of root-space bounds under a matrix.
 Bounds transformBounds(const Bounds& b, const Mat4& m);

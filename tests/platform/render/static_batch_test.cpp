@@ -5,6 +5,8 @@
 
 #include "gl_fixture.h"
 #include "platform/render/gl.h"
+#include "platform/render/material.h"
+#include "platform/render/shader.h"
 #include "platform/render/static_batch.h"
 
 namespace nm::test {
@@ -171,6 +173,38 @@ TEST_F(StaticBatchTest, APartSwitchedOffVanishesAndComesBackWhenSwitchedOn) {
     } else {
       EXPECT_EQ(batch.bakedRenderers(), 3);
     }
+    engine_->destroy(root);
+    renderFrame();
+  }
+}
+
+// Light added over the picture (lamp glows) sums the same in any order, so such a part bakes and
+// draws the same from the batch; a blend that covers what lies behind needs its own draw order
+// and stays out, whole renderer included.
+TEST_F(StaticBatchTest, OpaqueAndAddedLightBakeAndBlendsThatCoverDoNot) {
+  const struct Case {
+    const char* blend;
+    bool baked;
+  } cases[] = {{"additive", true}, {"alpha", false}, {"premultiplied", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blend);
+    const std::string text = std::string("@queue transparent\n@property _Color color 0.5 0.2 0 0.5\n@pass 0\n@blend ") +
+                             c.blend +
+                             "\n@zwrite off\n@vertex\n@include transform.glsl\n"
+                             "void main() { gl_Position = nm_ViewProj * nm_Model * vec4(a_position, 1.0); }\n"
+                             "@fragment\nuniform vec4 _Color;\nout vec4 o_color;\nvoid main() { o_color = _Color; }\n";
+    std::string error;
+    auto shader = Shader::compile(text, "test.shader", error, contentIncludes());
+    ASSERT_TRUE(shader) << error;
+    GameObject* root = makeGroup();
+    right_->setMaterial(std::make_shared<Material>(shader));
+    renderFrame();
+    const std::vector<unsigned char> alone = readFrame(*gl_);
+    root->addComponent<StaticBatch>();
+    EXPECT_EQ(right_->baked(), c.baked);
+    EXPECT_TRUE(left_->baked());
+    renderFrame();
+    EXPECT_EQ(differing(alone, readFrame(*gl_)), 0);
     engine_->destroy(root);
     renderFrame();
   }
