@@ -64,6 +64,19 @@ TEST(TriggerBookkeeping, OnlyOnePartyMovesYetBothSeeEnterAndExit) {
          if (step == 28) a->setPosition({0, 0, -10});
        },
        32, 1, 1},
+      // A trigger that stops is filed with the still ones, which a moving collider is tested
+      // against.
+      {"a trigger driven into a static box and stopped there, the box then taken out and back",
+       [](PhysicsScene& s, GameObject*& a, GameObject*& b) {
+         a = s.trigger("A", {0, 0, -10}, Vec3(1));
+         b = s.staticBox("B", {0, 0, 0}, Vec3(1));
+       },
+       [](PhysicsScene&, GameObject* a, GameObject* b, int step) {
+         if (step <= 10) a->setPosition({0, 0, -10 + step * 1.0f});
+         if (step == 15 || step == 25) b->setPosition({5, 0, 0});
+         if (step == 20) b->setPosition({0, 0, 0});
+       },
+       30, 2, 2},
   };
   for (const TwoPartyCase& c : cases) runTwoPartyCase(c);
 }
