@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // A wheel on a body: a suspension ray from the wheel's object along the body's down axis, a
 // spring, and tyre friction from slip curves. The wheel pushes its body with forces that the next
 // physics step applies.
@@ -74,6 +75,9 @@ class WheelCollider : public Component {
   WheelHit hit_;
   // Last step's tyre and brake impulses, the solver's first guess for this step.
   float warmF_ = 0, warmS_ = 0, warmB_ = 0;
+  // The steer turn about up for the steer angle whose bits are steerBits_ (most steps keep it).
+  uint32_t steerBits_ = 0;
+  Quat steerTurn_{1, 0, 0, 0};
   bool warned_ = false;
 };
 

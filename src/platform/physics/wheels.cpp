@@ -7,6 +7,7 @@
 // stiff curves from jittering and braked cars from creeping, and the next step applies them
 // together with gravity, so a car at rest reads a velocity of zero.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <span>
 
@@ -175,8 +176,13 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         k.groundVel = other->proxy().body->getVelocityInLocalPoint(point - other->proxy().body->getCenterOfMassPosition());
       }
       // Heading along the ground: the wheel's forward, turned by the steer angle about up.
-      const Quat steer = glm::angleAxis(wc->steerAngle * kDegToRad, Vec3(0, 1, 0));
-      btVector3 heading = bt(wo.rotation() * steer * Vec3(0, 0, 1));
+      // The turn is worked out again only when the angle changes (a wheel held straight, or at
+      // one angle through a bend, keeps it), bit for bit the one it would be.
+      if (const uint32_t bits = std::bit_cast<uint32_t>(wc->steerAngle); bits != wc->steerBits_) {
+        wc->steerBits_ = bits;
+        wc->steerTurn_ = glm::angleAxis(wc->steerAngle * kDegToRad, Vec3(0, 1, 0));
+      }
+      btVector3 heading = bt(wo.rotation() * wc->steerTurn_ * Vec3(0, 0, 1));
       btVector3 fdir = heading - k.n * heading.dot(k.n);
       if (fdir.length2() < 1e-8f) fdir = up.cross(k.n).cross(k.n);
       k.f = fdir.normalized();
@@ -292,7 +298,17 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
       wc.warmS_ = k.grounded ? k.ps : 0;
       wc.warmB_ = k.pb;
       wc.rpm_ = k.omega * 60.0f / kTwoPi;
-      wc.spinAngle_ = std::fmod(wc.spinAngle_ + k.omega * dt * kRadToDeg, 360.0f);
+      // Within a turn either way the remainder is the angle itself (fmod keeps the sign), and
+      // within two it is one turn less (exact: the two are within a factor of two).
+      const float spin = wc.spinAngle_ + k.omega * dt * kRadToDeg;
+      if (spin > -360.0f && spin < 360.0f)
+        wc.spinAngle_ = spin;
+      else if (spin >= 360.0f && spin < 720.0f)
+        wc.spinAngle_ = spin - 360.0f;
+      else if (spin <= -360.0f && spin > -720.0f)
+        wc.spinAngle_ = spin + 360.0f;
+      else
+        wc.spinAngle_ = std::fmod(spin, 360.0f);
       if (!k.grounded || bp.kinematic) continue;
       const btVector3 force = (k.up * (k.load * dt) + k.f * k.pf + k.s * k.ps) / dt;
       b.applyForce(force, k.r);

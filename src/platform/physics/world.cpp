@@ -376,14 +376,6 @@ void PhysicsWorld::Impl::rebuildShape(Collider& c, ColliderProxy& p, Vec3 scale)
   addStandalone(p, c.isTrigger);
 }
 
-namespace {
-btDbvtVolume triggerBox(const ColliderProxy& p) {
-  // As Bullet boxes what it holds: with the contact threshold around.
-  const btVector3 t(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
-  return btDbvtVolume::FromMM(p.boxLo - t, p.boxHi + t);
-}
-}  // namespace
-
 void PhysicsWorld::Impl::addStandalone(ColliderProxy& p, bool trigger) {
   if (p.objectInWorld) return;
   if (trigger) {
@@ -420,7 +412,7 @@ void PhysicsWorld::Impl::updateStandaloneBox(ColliderProxy& p, Vec3 moved) {
       // only when the trigger leaves it: a car's volumes are re-filed every few steps, not every
       // one. (Queries get a few more candidates, each refused by its own box.) A jump (a segment
       // brought forward, a car put back) is no motion to grow along.
-      constexpr float kMargin = 0.1f, kStepsAhead = 4, kJump = 5;
+      constexpr float kMargin = 0.1f, kStepsAhead = 16, kJump = 5;
       const Vec3 ahead = glm::dot(moved, moved) < kJump * kJump ? moved * kStepsAhead : Vec3(0);
       triggerTrees[layer].update(p.triggerLeaf, box, bt(ahead), kMargin);
     }

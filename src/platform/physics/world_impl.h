@@ -66,6 +66,13 @@ struct ColliderProxy {
   int seenLayer = -1;
 };
 
+// A trigger's box as its tree files it (as Bullet boxes what it holds: with the contact
+// threshold around), at its last placing.
+inline btDbvtVolume triggerBox(const ColliderProxy& p) {
+  const btVector3 t(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  return btDbvtVolume::FromMM(p.boxLo - t, p.boxHi + t);
+}
+
 struct BodyProxy {
   Rigidbody* owner = nullptr;
   PhysicsWorld* world = nullptr;
@@ -270,6 +277,11 @@ struct PhysicsWorld::Impl {
     return static_cast<btCollisionObject*>(static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject);
   }
   static btCollisionObject* triggerOf(const btDbvtNode* leaf) { return static_cast<btCollisionObject*>(leaf->data); }
+  // A trigger's own box as of its last placing (its tree keeps a grown one): what meets no
+  // trigger's own box meets no trigger, and is refused before any narrow test.
+  static bool ownBoxMeets(const btDbvtNode* leaf, const btDbvtVolume& box) {
+    return boxesMeet(triggerBox(*static_cast<const ColliderProxy*>(triggerOf(leaf)->getUserPointer())), box);
+  }
 
   // Every object whose broadphase box meets lo..hi, handed to `f`: the broadphase's moving set,
   // then its settled one, then the triggers on the layers of `triggerLayers`.
@@ -291,13 +303,19 @@ struct PhysicsWorld::Impl {
   void triggersInBox(const btDbvtVolume& box, uint32_t layers, std::vector<Candidate>& out) {
     for (int l = 0; l < 32; ++l)
       if ((layers >> l) & 1u)
-        walk(triggerTrees[l], box, [&out](const btDbvtNode* leaf) { out.push_back({triggerOf(leaf), leaf->volume}); });
+        walk(triggerTrees[l], box, [&out, &box](const btDbvtNode* leaf) {
+          const btDbvtVolume own = triggerBox(*static_cast<const ColliderProxy*>(triggerOf(leaf)->getUserPointer()));
+          if (boxesMeet(own, box)) out.push_back({triggerOf(leaf), own});
+        });
   }
   // Every trigger on the layers of `layers` whose box meets `box`.
   template <class F>
   void eachTriggerIn(const btDbvtVolume& box, F&& f, uint32_t layers) {
     for (int l = 0; l < 32; ++l)
-      if ((layers >> l) & 1u) walk(triggerTrees[l], box, [&f](const btDbvtNode* leaf) { f(triggerOf(leaf)); });
+      if ((layers >> l) & 1u)
+        walk(triggerTrees[l], box, [&f, &box](const btDbvtNode* leaf) {
+          if (ownBoxMeets(leaf, box)) f(triggerOf(leaf));
+        });
   }
   Rigidbody* bodyOf(const Collider& c) const { return c.proxy().body; }
 };

@@ -42,6 +42,41 @@ TEST(TriggerBookkeeping, OnlyOnePartyMovesYetBothSeeEnterAndExit) {
          if (step == 160) a->setPosition({0, 1.0f, 0});
        },
        170, 2, 1},
+      // A trigger's tree keeps room ahead of where it is going: turning back leaves that room at
+      // once, and what lies in the room but not in the trigger's own box is not met.
+      {"a trigger driven steadily past a static box, then back the other way",
+       [](PhysicsScene& s, GameObject*& a, GameObject*& b) {
+         a = s.trigger("A", {0, 0, -6}, Vec3(1));
+         b = s.staticBox("B", {0, 0, 0}, Vec3(1));
+       },
+       [](PhysicsScene&, GameObject* a, GameObject*, int step) {
+         a->setPosition({0, 0, step < 40 ? -6 + step * 0.3f : 6 - (step - 40) * 0.3f});
+       },
+       80, 2, 2},
+      {"a fast trigger stopped a metre short of another, then pushed into it and pulled away",
+       [](PhysicsScene& s, GameObject*& a, GameObject*& b) {
+         a = s.trigger("A", {0, 0, -10}, Vec3(1));
+         b = s.trigger("B", {0, 0, 0}, Vec3(1));
+       },
+       [](PhysicsScene&, GameObject* a, GameObject*, int step) {
+         if (step <= 16) a->setPosition({0, 0, -10 + step * 0.5f});  // ends 1 m short
+         if (step == 24) a->setPosition({0, 0, -0.5f});
+         if (step == 28) a->setPosition({0, 0, -10});
+       },
+       32, 1, 1},
+      // A trigger that stops is filed with the still ones, which a moving collider is tested
+      // against.
+      {"a trigger driven into a static box and stopped there, the box then taken out and back",
+       [](PhysicsScene& s, GameObject*& a, GameObject*& b) {
+         a = s.trigger("A", {0, 0, -10}, Vec3(1));
+         b = s.staticBox("B", {0, 0, 0}, Vec3(1));
+       },
+       [](PhysicsScene&, GameObject* a, GameObject* b, int step) {
+         if (step <= 10) a->setPosition({0, 0, -10 + step * 1.0f});
+         if (step == 15 || step == 25) b->setPosition({5, 0, 0});
+         if (step == 20) b->setPosition({0, 0, 0});
+       },
+       30, 2, 2},
   };
   for (const TwoPartyCase& c : cases) runTwoPartyCase(c);
 }
