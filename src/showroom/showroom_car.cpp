@@ -68,8 +68,7 @@ void ShowroomCar::start() {
     cc->paint1.ptr = ownCopy(*body, trimSlot);
     cc->illumMat.ptr = headLamp_ = ownCopy(*body, headlightSlot);
     cc->illumMat2.ptr = tailLamp_ = ownCopy(*body, taillightSlot);
-    headGlow_ = ownCopy(*body, headGlowSlot);
-    tailGlow_ = ownCopy(*body, tailGlowSlot);
+    glow_ = ownCopy(*body, glowSlot);
     if (cc->illumMat) cc->defColor = cc->illumMat->getColor("_IllumColor");
     // The four rims share one copy.
     std::shared_ptr<Material> rim;
@@ -90,15 +89,16 @@ void ShowroomCar::start() {
 
 void ShowroomCar::lateUpdate() {
   // A halo shows its lamp's light: the lamp's glow colour at full strength (its brightness stays
-  // the halo's own).
-  auto tint = [](const std::shared_ptr<Material>& lamp, const std::shared_ptr<Material>& glow) {
-    if (!lamp || !glow) return;
+  // the halo's own). The head lamps' halos take "_Color", the tail lamps' "_RearColor".
+  if (!glow_) return;
+  auto tint = [this](const std::shared_ptr<Material>& lamp, const char* name) {
+    if (!lamp) return;
     const Color c = lamp->getColor("_IllumColor");
     const float top = std::max({c.r, c.g, c.b});
-    if (top > 1e-4f) glow->setColor("_Color", {c.r / top, c.g / top, c.b / top, 1});
+    if (top > 1e-4f) glow_->setColor(name, {c.r / top, c.g / top, c.b / top, 1});
   };
-  tint(headLamp_, headGlow_);
-  tint(tailLamp_, tailGlow_);
+  tint(headLamp_, "_Color");
+  tint(tailLamp_, "_RearColor");
 }
 
 void ShowroomCar::OnBackClick() { engine().loadScene(backScene); }

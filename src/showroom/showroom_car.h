@@ -28,8 +28,7 @@ class ShowroomCar : public Component {
   int trimSlot = 2;
   int headlightSlot = 3;
   int taillightSlot = 4;
-  int headGlowSlot = 5;  // the halos (glow shader), tinted like their lamps every frame
-  int tailGlowSlot = 6;
+  int glowSlot = 5;  // the lamps' halos (glow shader), tinted like their lamps every frame
   int rimSlot = 1;
   // Height above the car's origin that the orbit camera circles.
   float lookHeight = 0.7f;
@@ -44,7 +43,7 @@ class ShowroomCar : public Component {
  private:
   Ref<GameObject> car_;
   Ref<GameObject> pivot_;
-  std::shared_ptr<Material> headLamp_, tailLamp_, headGlow_, tailGlow_;
+  std::shared_ptr<Material> headLamp_, tailLamp_, glow_;
 };
 
 }  // namespace nm

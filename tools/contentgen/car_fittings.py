@@ -14,8 +14,8 @@ The garage's cars also get "Reflections": the live cube reflection of their pain
 (`CubemapController`, on the "Reflection" layer, which only its resampling camera sees), 0.4 m
 above the body box, on from the "Good" quality level up.
 
-Every body made by the "car" mesh generator gets its lamp glows: the head-lamp and tail-lamp glow
-materials in its renderer's slots 5 and 6, after the body's own five.
+Every body made by the "car" mesh generator gets its lamp glows: the lamp-glow material in its
+renderer's slot 5, after the body's own five.
 
 Re-running replaces all of these, so run it after changing a car's body box:
 
@@ -110,7 +110,7 @@ def apply(path, with_reflections=None):
         f.write('\n')
 
 
-GLOWS = ["Effects/Materials/headGlow", "Effects/Materials/tailGlow"]
+GLOWS = ["Effects/Materials/lampGlows"]
 
 
 def lamp_glows(obj):

@@ -94,7 +94,7 @@ def build(car):
         {"type": "MeshFilter", "fields": {"generator": "car", "size": [w, h, l], "variant": car["variant"]}},
         {"type": "MeshRenderer", "fields": {"materials": [paint, "Cars/Materials/glass", "Cars/Materials/trim",
                                                           "Cars/Materials/headlight", "Cars/Materials/taillight",
-                                                          "Effects/Materials/headGlow", "Effects/Materials/tailGlow"]}}]}]
+                                                          "Effects/Materials/lampGlows"]}}]}]
     for wn, x, z in wheels:
         children.append({"name": "Wheel" + wn + "Visual", "position": [x, G + r, z], "components": [
             {"type": "MeshFilter", "fields": {"generator": "wheel", "size": [0.24, 2 * r, 2 * r], "segments": 12}},

@@ -44,8 +44,8 @@ void BrakeLights::update() {
   level_ += (want - level_) * (1.0f - std::exp(-response * engine().clock().deltaTime()));
   lamps->setFloat("_IllumAmount", base_ * level_);
   // The lamps' halo grows with them, by half as much: a halo as bright as the lamps swamps them.
-  if (Material* halo = ownSlot(*body, glowSlot, glow_, "_Intensity", glowBase_))
-    halo->setFloat("_Intensity", glowBase_ * (1.0f + 0.5f * (level_ - 1.0f)));
+  if (Material* halo = ownSlot(*body, glowSlot, glow_, "_RearIntensity", glowBase_))
+    halo->setFloat("_RearIntensity", glowBase_ * (1.0f + 0.5f * (level_ - 1.0f)));
 }
 
 }  // namespace nm

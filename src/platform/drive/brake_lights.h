@@ -1,7 +1,7 @@
 #pragma once
 // Brake lamps: while the car's brakes are on, its tail-lamp material glows `brakeGlow` times as
-// hard as it does at rest, easing in and out, and the lamps' halo (`glowSlot`, a glow-shader
-// material, if the renderer has one there) brightens by half as much. Put it beside the
+// hard as it does at rest, easing in and out, and the tail lamps' halo ("_RearIntensity" of the
+// glow-shader material in `glowSlot`, if the renderer has one there) brightens by half as much. Put it beside the
 // CarController and the body's MeshRenderer; `slot` is the tail lamps' material on that
 // renderer. The materials are copied for this car the first time the brakes come on, so other
 // cars' lamps stay as they are.
@@ -19,7 +19,7 @@ class MeshRenderer;
 class BrakeLights : public Component {
  public:
   int slot = 4;
-  int glowSlot = 6;
+  int glowSlot = 5;
   float brakeGlow = 3.0f;
   float threshold = 0.05f;  // brake input (0..1) that lights the lamps
   float response = 14;      // 1/s

@@ -10,8 +10,9 @@
 //   car       body of length size.z, width size.x, height size.y; variant 0 sedan, 1 hatchback,
 //             2 SUV, 3 sports car, 4 pickup, 5 van, 6 bus, 7 truck cab:
 //             0 paint, 1 glass, 2 trim (bumpers, grille, underside), 3 head lights (lit),
-//             4 tail lights (lit), 5 head-lamp glows, 6 tail-lamp glows (MeshBuilder::sprite,
-//             for the glow shader); wheels are separate objects (see carWheelPositions)
+//             4 tail lights (lit), 5 the lamps' glows (MeshBuilder::sprite, for the glow
+//             shader: the tail lamps' shine backwards); wheels are separate objects (see
+//             carWheelPositions)
 //   road      segment of length size.z, `lanes` lanes of size.x metres each, along z:
 //             0 asphalt, 1 markings, 2 verge and shoulders
 //   barrier   guard rail of length size.z on posts: 0 rail, 1 posts

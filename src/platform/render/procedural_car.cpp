@@ -15,7 +15,7 @@ namespace nm {
 
 namespace {
 
-enum Slot { Paint = 0, Glass = 1, Trim = 2, HeadLight = 3, TailLight = 4, HeadGlow = 5, TailGlow = 6 };
+enum Slot { Paint = 0, Glass = 1, Trim = 2, HeadLight = 3, TailLight = 4, LampGlow = 5 };
 enum class Lamps { Wide, Tall, Slim, Square };
 
 // Lines in fractions of length (z, -0.5 rear to 0.5 front) and height (y, 0 ground to 1 roof).
@@ -490,8 +490,9 @@ void buildDetails(MeshBuilder& b, const CarHull& h, const std::vector<float>& zs
     endPanel(b, z + dir * eps, x0, x1, y0, y1, dir, true);
     if (!front && style == Lamps::Slim)  // a light bar across the tail
       endPanel(b, z + dir * eps, -x0, x0, y1 - 0.025f * H, y1 - 0.005f * H, dir, false);
-    // Each lamp's glow, shining out of its end of the car.
-    b.slot(front ? HeadGlow : TailGlow);
+    // Each lamp's glow, shining out of its end of the car (the glow shader tells head from tail
+    // by that).
+    b.slot(LampGlow);
     const float glow = 0.12f + 0.7f * std::max(x1 - x0, y1 - y0);
     for (float side : {-1.0f, 1.0f})
       b.sprite({side * (x0 + x1) * 0.5f, (y0 + y1) * 0.5f, z + dir * 2 * eps}, {0, 0, dir}, glow);
@@ -565,7 +566,7 @@ std::shared_ptr<Mesh> carMesh(const MeshParams& p, bool details) {
   carWheelPositions(p.variant, p.size, wheels, d);
   h.setWheels(wheels, d);
   const std::vector<float> zs = h.stations();
-  MeshBuilder b(7);
+  MeshBuilder b(6);
   buildHull(b, h, zs);
   if (details) {
     buildSideGlass(b, h, zs);

@@ -16,12 +16,13 @@ TEST(BrakeLights, BrakingBrightensOnlyThisCarsTailLampsAndLettingGoDimsThem) {
   auto tail = std::make_shared<Material>(nullptr);
   tail->setFloat("_IllumAmount", 2.0f);
   auto halo = std::make_shared<Material>(nullptr);
-  halo->setFloat("_Intensity", 0.8f);
+  halo->setFloat("_RearIntensity", 0.8f);
+  halo->setFloat("_Intensity", 1.5f);
   auto dress = [&](CarController* car) {
     auto& r = car->gameObject().addComponent<MeshRenderer>();
-    r.materials.resize(7);
+    r.materials.resize(6);
     r.materials[4].ptr = tail;
-    r.materials[6].ptr = halo;
+    r.materials[5].ptr = halo;
     return &r;
   };
   CarController* car = s.car({0, 0.25f, 0});
@@ -43,10 +44,12 @@ TEST(BrakeLights, BrakingBrightensOnlyThisCarsTailLampsAndLettingGoDimsThem) {
   ASSERT_GT(car->brake(), 0.5f);
   ASSERT_NE(body->materials[4].ptr, tail);
   EXPECT_NEAR(body->materials[4].ptr->getFloat("_IllumAmount"), 2.0f * lights.brakeGlow, 0.1f);
-  // The halo brightens by half as much as the lamps, on this car's own copy.
-  ASSERT_NE(body->materials[6].ptr, halo);
-  EXPECT_NEAR(body->materials[6].ptr->getFloat("_Intensity"), 0.8f * (1 + 0.5f * (lights.brakeGlow - 1)), 0.05f);
-  EXPECT_FLOAT_EQ(halo->getFloat("_Intensity"), 0.8f);
+  // The tail lamps' halo brightens by half as much as the lamps, on this car's own copy; the
+  // head lamps' stays.
+  ASSERT_NE(body->materials[5].ptr, halo);
+  EXPECT_NEAR(body->materials[5].ptr->getFloat("_RearIntensity"), 0.8f * (1 + 0.5f * (lights.brakeGlow - 1)), 0.05f);
+  EXPECT_FLOAT_EQ(body->materials[5].ptr->getFloat("_Intensity"), 1.5f);
+  EXPECT_FLOAT_EQ(halo->getFloat("_RearIntensity"), 0.8f);
   // The other car braked too, on its own copy; the shared material is untouched.
   EXPECT_NE(otherBody->materials[4].ptr, body->materials[4].ptr);
   EXPECT_FLOAT_EQ(tail->getFloat("_IllumAmount"), 2.0f);
@@ -54,7 +57,7 @@ TEST(BrakeLights, BrakingBrightensOnlyThisCarsTailLampsAndLettingGoDimsThem) {
   s.input->setAxis("Vertical", 0);
   s.simulate(1);
   EXPECT_NEAR(body->materials[4].ptr->getFloat("_IllumAmount"), 2.0f, 0.05f);
-  EXPECT_NEAR(body->materials[6].ptr->getFloat("_Intensity"), 0.8f, 0.02f);
+  EXPECT_NEAR(body->materials[5].ptr->getFloat("_RearIntensity"), 0.8f, 0.02f);
 
   // A material swapped in by something else is taken over from its own resting glow.
   auto painted = std::make_shared<Material>(nullptr);

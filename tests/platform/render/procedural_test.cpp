@@ -28,9 +28,9 @@ TEST(Procedural, EveryGeneratorBuildsAValidMeshWithItsSlots) {
       {"plane", {{10, 1, 10}, 4, 0, 2, 0}, 1, false},
       {"cylinder", {{1, 2, 1}, 12, 0, 2, 0}, 1, true},
       {"wheel", {{0.25f, 0.65f, 0.65f}, 16, 0, 2, 0}, 2, false},
-      {"car", {{1.8f, 1.45f, 4.5f}, 16, 0, 2, 0}, 7, false},
-      {"car", {{1.8f, 1.6f, 5.2f}, 16, 4, 2, 0}, 7, false},
-      {"car", {{2.5f, 3.2f, 11}, 16, 6, 2, 0}, 7, false},
+      {"car", {{1.8f, 1.45f, 4.5f}, 16, 0, 2, 0}, 6, false},
+      {"car", {{1.8f, 1.6f, 5.2f}, 16, 4, 2, 0}, 6, false},
+      {"car", {{2.5f, 3.2f, 11}, 16, 6, 2, 0}, 6, false},
       {"road", {{3.5f, 1, 60}, 16, 0, 3, 0}, 3, false},
       {"barrier", {{1, 1, 40}, 16, 0, 2, 0}, 2, false},
       {"tree", {{1, 7, 1}, 16, 0, 2, 4}, 2, false},
@@ -151,25 +151,27 @@ TEST(Procedural, EveryCarShellIsClosedAndEveryFaceLooksOut) {
   }
 }
 
-// The lamp glows: in slot 5 one at each head lamp shining forward, in slot 6 one at each tail
-// lamp shining back, each a sprite (four corners at one point) in front of its own lamp's face,
-// the two of a pair mirrored across the car.
+// The lamp glows, all in slot 5 (one draw): one at each tail lamp shining back, then one at each
+// head lamp shining forward (the glow shader colours them by that), each a sprite (four corners at
+// one point) in front of its own lamp's face, the two of a pair mirrored across the car.
 TEST(Procedural, EveryCarsLampGlowsSitOnItsLampsAndShineOutOfItsEnds) {
   for (const CarCase& c : kCars) {
     SCOPED_TRACE(c.name);
     std::string e;
     auto m = generateMesh("car", {c.size, 16, c.variant, 2, 0}, e);
     ASSERT_TRUE(m) << e;
-    ASSERT_EQ(m->subMeshCount(), 7u);
+    ASSERT_EQ(m->subMeshCount(), 6u);
+    const SubMesh glow = m->subMesh(5);
+    ASSERT_EQ(glow.indexCount, 24u) << "four sprites";
     for (int front = 0; front < 2; ++front) {
       SCOPED_TRACE(front ? "head lamps" : "tail lamps");
-      const SubMesh glow = m->subMesh(front ? 5 : 6), lamp = m->subMesh(front ? 3 : 4);
-      ASSERT_EQ(glow.indexCount, 12u) << "two sprites";
+      const SubMesh lamp = m->subMesh(front ? 3 : 4);
       const float dir = front ? 1.0f : -1.0f;
       Vec3 centres[2];
       for (int k = 0; k < 2; ++k) {
         std::set<uint32_t> corners;
-        for (uint32_t i = 0; i < 6; ++i) corners.insert(m->indices[glow.firstIndex + 6 * k + i]);
+        const uint32_t sprite = static_cast<uint32_t>(2 * front + k);
+        for (uint32_t i = 0; i < 6; ++i) corners.insert(m->indices[glow.firstIndex + 6 * sprite + i]);
         ASSERT_EQ(corners.size(), 4u);
         centres[k] = m->positions[*corners.begin()];
         for (uint32_t v : corners) {
