@@ -1,10 +1,19 @@
 #include "platform/render/mesh.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/render/gl.h"
 
 namespace nm {
+
+Bounds transformBounds(const Bounds& b, const Mat4& m) {
+  const Vec3 c = Vec3(m * Vec4(b.center, 1));
+  Vec3 e(0);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) e[i] += std::abs(m[j][i]) * b.extents[j];
+  return {c, e};
+}
 
 Mesh::~Mesh() { releaseGpu(); }
 

@@ -16,6 +16,9 @@ struct Bounds {
   Vec3 extents{0};  // half sizes
 };
 
+// The axis-aligned box around `b` carried by the matrix `m`.
+Bounds transformBounds(const Bounds& b, const Mat4& m);
+
 struct SubMesh {
   uint32_t firstIndex = 0;
   uint32_t indexCount = 0;

@@ -78,13 +78,7 @@ Bounds MeshRenderer::worldBounds() const {
   MeshFilter* f = filter();
   auto m = f ? f->mesh() : nullptr;
   if (!m) return {gameObject().position(), Vec3(0)};
-  const Bounds& b = m->bounds();
-  const Mat4 w = gameObject().localToWorld();
-  const Vec3 c = Vec3(w * Vec4(b.center, 1));
-  Vec3 e(0);
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) e[i] += std::abs(w[j][i]) * b.extents[j];
-  return {c, e};
+  return transformBounds(m->bounds(), gameObject().localToWorld());
 }
 
 void MeshRenderer::onEnable() {

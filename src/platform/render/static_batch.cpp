@@ -34,14 +34,6 @@ bool close(const Vec4& a, const Vec4& b, float tolerance) {
 
 }  // namespace
 
-Bounds transformBounds(const Bounds& b, const Mat4& w) {
-  const Vec3 c = Vec3(w * Vec4(b.center, 1));
-  Vec3 e(0);
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) e[i] += std::abs(w[j][i]) * b.extents[j];
-  return {c, e};
-}
-
 StaticBatch::~StaticBatch() { unbake(); }
 
 void StaticBatch::onEnable() {
@@ -202,12 +194,9 @@ bool StaticBatch::unchanged(const Group& g, const Member& m, const Mat4& rootToW
 }
 
 void StaticBatch::releaseMember(Member& leaving) {
-  MeshRenderer* r = leaving.renderer;
-  for (Group& g : groups_)
-    for (Member& m : g.members)
-      if (m.renderer == r) m.renderer = nullptr;
-  r->batch_ = nullptr;
-  if (r->isActiveAndEnabled()) RenderRegistry::add(RenderRegistry::get().renderers, r);
+  MeshRenderer& r = *leaving.renderer;
+  forget(r);
+  if (r.isActiveAndEnabled()) RenderRegistry::add(RenderRegistry::get().renderers, &r);
 }
 
 void StaticBatch::forget(MeshRenderer& r) {

@@ -104,9 +104,6 @@ class StaticBatch : public Component {
 // the root's scale.
 bool bakesInBatch(const Material* m);
 
-// World bounds of root-space bounds under a matrix.
-Bounds transformBounds(const Bounds& b, const Mat4& m);
-
 template <class NearestFn>
 void StaticBatch::collectRuns(size_t gi, const Mat4& rootToWorld, NearestFn&& nearest, std::vector<Run>& out) {
   Group& g = groups_[gi];
