@@ -34,6 +34,13 @@ class PcmReader final : public ClipReader {
     at_ += n * channels_;
     return static_cast<int>(n);
   }
+  int readFloat(float* out, int frames) override {
+    const size_t left = (samples_.size() - at_) / static_cast<size_t>(channels_);
+    const size_t n = std::min(left, static_cast<size_t>(std::max(frames, 0)));
+    for (size_t i = 0; i < n * channels_; ++i) out[i] = static_cast<float>(samples_[at_ + i]) * (1.0f / 32768.0f);
+    at_ += n * channels_;
+    return static_cast<int>(n);
+  }
   void rewind() override { at_ = 0; }
 
  private:

@@ -21,6 +21,8 @@ class ClipReader {
   // Up to `frames` sample frames into `out` (interleaved by channel); answers how many were read,
   // 0 at the end of the clip.
   virtual int read(int16_t* out, int frames) = 0;
+  // The same as floats in [-1, 1], as the mixer takes them.
+  virtual int readFloat(float* out, int frames) = 0;
   // Back to the first frame.
   virtual void rewind() = 0;
 };

@@ -96,12 +96,16 @@ AudioDevice::AudioDevice(const AudioDeviceOptions& options) : rate_(options.samp
   serial_ = nextSerial++;
   openDevices().push_back(this);
   makeCurrent();
+  floatBuffers_ = alIsExtensionPresent("AL_EXT_FLOAT32") == AL_TRUE;
   alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
   alDopplerFactor(0.0f);
   voices_.reserve(static_cast<size_t>(maxVoices_));
   ranked_.reserve(static_cast<size_t>(maxVoices_));
   mix_.resize(static_cast<size_t>(kMixBlock) * 2);
-  decoded_.resize(static_cast<size_t>(kStreamBlockFrames) * 2);
+  if (floatBuffers_)
+    decodedFloat_.resize(static_cast<size_t>(kStreamBlockFrames) * 2);
+  else
+    decoded_.resize(static_cast<size_t>(kStreamBlockFrames) * 2);
   if (!options.capturePath.empty()) {
     std::string error;
     if (!capture_.open(options.capturePath, 2, rate_, error)) {
@@ -154,9 +158,19 @@ uint32_t AudioDevice::bufferFor(const AudioClip& clip) {
   if (clip.buffer_ && clip.bufferDevice_ == serial_) return clip.buffer_;
   ALuint b = 0;
   alGenBuffers(1, &b);
-  const ALenum format = clip.channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-  alBufferData(b, format, clip.samples().data(), static_cast<ALsizei>(clip.samples().size() * sizeof(int16_t)),
-               clip.sampleRate());
+  const std::vector<int16_t>& samples = clip.samples();
+  if (floatBuffers_) {
+    // The mixer turns 16-bit samples into floats every time it reads them (a loop at twice its
+    // pitch reads twice a second's samples a second); turned once here, it only adds them. x/32768
+    // is exact, so what is heard is the same.
+    std::vector<float> f(samples.size());
+    for (size_t i = 0; i < f.size(); ++i) f[i] = static_cast<float>(samples[i]) * (1.0f / 32768.0f);
+    alBufferData(b, clip.channels() == 2 ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_MONO_FLOAT32, f.data(),
+                 static_cast<ALsizei>(f.size() * sizeof(float)), clip.sampleRate());
+  } else {
+    alBufferData(b, clip.channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, samples.data(),
+                 static_cast<ALsizei>(samples.size() * sizeof(int16_t)), clip.sampleRate());
+  }
   if (alGetError() != AL_NO_ERROR) {
     alDeleteBuffers(1, &b);
     return 0;
@@ -323,7 +337,10 @@ bool AudioDevice::queueBlock(Voice& v) {
   int got = 0;
   bool rewoundEmpty = false;  // a loop that finds nothing after rewinding has nothing at all
   while (got < kStreamBlockFrames) {
-    const int n = st.reader->read(decoded_.data() + static_cast<size_t>(got) * channels, kStreamBlockFrames - got);
+    const size_t at = static_cast<size_t>(got) * channels;
+    // Music decodes to floats on its way to the mixer: no turn to 16 bits and back.
+    const int n = floatBuffers_ ? st.reader->readFloat(decodedFloat_.data() + at, kStreamBlockFrames - got)
+                                : st.reader->read(decoded_.data() + at, kStreamBlockFrames - got);
     if (n > 0) {
       got += n;
       rewoundEmpty = false;
@@ -338,8 +355,13 @@ bool AudioDevice::queueBlock(Voice& v) {
   }
   if (got == 0) return false;
   const int slot = (st.head + st.queued) % kStreamBlocks;
-  alBufferData(st.buffers[slot], channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, decoded_.data(),
-               static_cast<ALsizei>(static_cast<size_t>(got) * channels * sizeof(int16_t)), v.clip->sampleRate());
+  if (floatBuffers_)
+    alBufferData(st.buffers[slot], channels == 2 ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_MONO_FLOAT32,
+                 decodedFloat_.data(), static_cast<ALsizei>(static_cast<size_t>(got) * channels * sizeof(float)),
+                 v.clip->sampleRate());
+  else
+    alBufferData(st.buffers[slot], channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, decoded_.data(),
+                 static_cast<ALsizei>(static_cast<size_t>(got) * channels * sizeof(int16_t)), v.clip->sampleRate());
   alSourceQueueBuffers(v.source, 1, &st.buffers[slot]);
   st.queuedFrames[slot] = got;
   ++st.queued;

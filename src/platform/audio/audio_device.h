@@ -166,10 +166,12 @@ class AudioDevice {
   int heardLoops_ = 16;
   std::vector<std::pair<float, int>> ranked_;  // loud enough loops, by level: reused every frame
   std::vector<uint32_t> buffers_;
+  bool floatBuffers_ = false;  // clips go to the library as floats where it takes them
   double owed_ = 0;
   int64_t framesMixed_ = 0;
   std::vector<float> mix_;
-  std::vector<int16_t> decoded_;  // one stream block, decoded
+  std::vector<int16_t> decoded_;     // one stream block, decoded (where the library takes no floats)
+  std::vector<float> decodedFloat_;  // the same as floats
   int streaming_ = 0;             // voices with an active stream
   std::function<void(const float*, int)> tap_;
   WavWriter capture_;

@@ -22,7 +22,11 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wcast-function-type"
 #endif
+// A stream reads its file a byte at a time; each decoder owns its FILE alone, so the locked
+// fgetc (a call and a lock a byte, ~1% of a fast-forwarded headless run) can be the inline one.
+#define fgetc(f) getc_unlocked(f)
 #include <stb/stb_vorbis.h>
+#undef fgetc
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
@@ -41,6 +45,16 @@ class OggReader final : public ClipReader {
     // The decoder answers a packet at a time: ask until the span is full or the stream ends.
     while (total < frames) {
       const int n = stb_vorbis_get_samples_short_interleaved(v_, channels_, out + static_cast<size_t>(total) * channels_,
+                                                             (frames - total) * channels_);
+      if (n <= 0) break;
+      total += n;
+    }
+    return total;
+  }
+  int readFloat(float* out, int frames) override {
+    int total = 0;
+    while (total < frames) {
+      const int n = stb_vorbis_get_samples_float_interleaved(v_, channels_, out + static_cast<size_t>(total) * channels_,
                                                              (frames - total) * channels_);
       if (n <= 0) break;
       total += n;

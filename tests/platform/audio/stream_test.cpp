@@ -20,6 +20,8 @@ std::shared_ptr<AudioClip> sawClip(double seconds, int channels) {
   return std::make_shared<AudioClip>(std::move(s), channels, 44100, "saw");
 }
 
+constexpr float kOneStep = 1.0f / 32768;  // one step of a 16-bit sample
+
 struct Played {
   std::vector<float> mixed;
   int stoppedAt = -1;             // the frame whose end found the source stopped
@@ -44,11 +46,13 @@ class StreamWorld : public AudioWorld {
     return r;
   }
 
-  void expectSame(const Played& whole, const Played& streamed) {
+  // `within`: an Ogg stream goes to the mixer as the decoder's floats, the whole clip as the
+  // decoder's 16-bit samples, so they differ by the 16-bit rounding.
+  void expectSame(const Played& whole, const Played& streamed, float within = 1e-6f) {
     ASSERT_EQ(whole.mixed.size(), streamed.mixed.size());
     size_t firstDiff = whole.mixed.size();
     for (size_t i = 0; i < whole.mixed.size(); ++i)
-      if (std::fabs(whole.mixed[i] - streamed.mixed[i]) > 1e-6f) {
+      if (std::fabs(whole.mixed[i] - streamed.mixed[i]) > within) {
         firstDiff = i;
         break;
       }
@@ -117,9 +121,16 @@ TEST_F(StreamWorld, OggKeptEncodedPlaysItsDecodedSamples) {
     while (int n = reader->read(piece.data(), 1000)) all.insert(all.end(), piece.begin(), piece.begin() + n * 2);
     EXPECT_EQ(all, decoded->samples());
     reader->rewind();
+    // As floats: the same samples before their rounding to 16 bits.
+    std::vector<float> asFloats(decoded->samples().size() + 64);
+    const int n = reader->readFloat(asFloats.data(), static_cast<int>(asFloats.size() / 2));
+    ASSERT_EQ(static_cast<size_t>(n) * 2, decoded->samples().size());
+    for (size_t i = 0; i < decoded->samples().size(); ++i)
+      ASSERT_NEAR(asFloats[i] * 32768.0f, decoded->samples()[i], 0.5f + 1e-3f) << i;
+    reader->rewind();
   }
 
-  expectSame(play(decoded, true, 1.0f, 40), play(encoded, true, 1.0f, 40));
+  expectSame(play(decoded, true, 1.0f, 40), play(encoded, true, 1.0f, 40), kOneStep);
 }
 
 // A long Ogg file stays on disk and is read as it plays; once it is gone, playing it does nothing.
@@ -133,7 +144,7 @@ TEST_F(StreamWorld, OggOnDiskPlaysItsFileAndOutlivesItsRemoval) {
   auto onDisk = AudioClip::oggOnDisk(file, decoded->frames(), decoded->channels(), decoded->sampleRate());
   EXPECT_TRUE(onDisk->streamed());
   EXPECT_EQ(onDisk->memoryBytes(), 0u);
-  expectSame(play(decoded, true, 1.0f, 30), play(onDisk, true, 1.0f, 30));
+  expectSame(play(decoded, true, 1.0f, 30), play(onDisk, true, 1.0f, 30), kOneStep);
   // The decoder in one block of memory, or (too small a block) as it goes: the same samples.
   for (size_t arena : {size_t(0), size_t(16), size_t(1) << 20}) {
     SCOPED_TRACE(arena);
