@@ -38,6 +38,8 @@ Engine::~Engine() {
   for (auto& r : routines_)
     if (r.handle) r.handle.destroy();
   routines_.clear();
+  systemCache_.clear();
+  tearingDown_ = true;
   systems_.clear();
   if (current_ == this) current_ = nullptr;
 }
@@ -620,6 +622,7 @@ void Engine::resumeRoutines() {
 // ---------------------------------------------------------------- systems and settings
 
 void Engine::addSystem(std::unique_ptr<System> system) {
+  systemCache_.clear();  // a new system may be the first of a type asked for before
   systems_.push_back(std::move(system));
   std::stable_sort(systems_.begin(), systems_.end(),
                    [](const auto& a, const auto& b) { return a->order() < b->order(); });

@@ -94,10 +94,17 @@ class Engine {
 
   // ---- Systems
   void addSystem(std::unique_ptr<System> system);
+  // Found once by type and then remembered: scripts ask for the physics world with every ray.
   template <class T>
   T* system() const {
+    static const char tag = 0;  // one per system type
+    for (const auto& [key, found] : systemCache_)
+      if (key == &tag) return static_cast<T*>(found);
     for (auto& s : systems_)
-      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+      if (auto* t = dynamic_cast<T*>(s.get())) {
+        if (!tearingDown_) systemCache_.emplace_back(&tag, t);
+        return t;
+      }
     return nullptr;
   }
 
@@ -206,6 +213,8 @@ class Engine {
   Routine::Handle running_;
   uint64_t startSeq_ = 0;
   std::vector<std::unique_ptr<System>> systems_;
+  mutable std::vector<std::pair<const void*, void*>> systemCache_;  // type tag, system
+  bool tearingDown_ = false;
   Clock clock_;
   FixedStepper stepper_{Clock::kFixedStep, 8};
   Random random_;
