@@ -234,6 +234,7 @@ std::string buildPlatform(Engine& engine, const RunOptions& o, Platform& out) {
   ui::UiSystem* ui = uiOwned.get();
   engine.addSystem(std::move(uiOwned));
   ui->overlay().setStore(hasSaveStore() ? &saveStore() : nullptr);
+  ui->setDrawing(renderer != nullptr);  // a headless run without a picture shows no frame
   ui->addLayer([&ads] {
     const ImVec2 size = ImGui::GetIO().DisplaySize;
     drawAd(ads.view(), ImGui::GetForegroundDrawList(), size.x, size.y);

@@ -10,6 +10,7 @@
 #include "platform/drive/car_controller.h"
 #include "platform/input/input.h"
 #include "platform/ui/draw.h"
+#include "platform/ui/gui_pass.h"
 
 namespace nm {
 
@@ -175,7 +176,8 @@ void MobileControls::update() {
 }
 
 void MobileControls::onGUI() {
-  if (!showing_ || !ImGui::GetCurrentContext()) return;  // no UI (a headless run without one)
+  const ui::GuiPass* pass = ui::GuiPass::active();
+  if (!showing_ || !ImGui::GetCurrentContext() || !pass || !pass->drawList()) return;  // no picture to draw in
   const Layout l = layout({static_cast<float>(engine().screenWidth()), static_cast<float>(engine().screenHeight())});
   ImDrawList* dl = ImGui::GetForegroundDrawList();
   pad(dl, l.gas, "GAS", down_[0], {0.2f, 0.8f, 0.3f, 1});

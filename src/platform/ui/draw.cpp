@@ -14,7 +14,7 @@ unsigned toImColor(const Color& c) { return ImGui::ColorConvertFloat4ToU32(ImVec
 Color multiply(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 void drawTriangles(ImDrawList* dl, const std::vector<FillVertex>& tris, void* texture, unsigned color) {
-  if (tris.empty()) return;
+  if (!dl || tris.empty()) return;
   if (texture) dl->PushTextureID(texture);
   const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
   const int n = static_cast<int>(tris.size());
@@ -28,6 +28,7 @@ void drawTriangles(ImDrawList* dl, const std::vector<FillVertex>& tris, void* te
 }
 
 void drawRect(ImDrawList* dl, const Rect& r, unsigned color, float rounding) {
+  if (!dl) return;
   dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height), color, rounding);
 }
 
@@ -60,7 +61,7 @@ void layoutText(ImFont* font, float px, std::string_view text, float width, bool
 }
 
 void drawText(ImDrawList* dl, const Rect& r, std::string_view text, const TextStyle& st) {
-  if (text.empty() || st.pixelSize <= 0) return;
+  if (!dl || text.empty() || st.pixelSize <= 0) return;
   ImFont* font = st.font ? st.font : fontFor(st.pixelSize);
   static thread_local std::vector<TextLine> lines;
   layoutText(font, st.pixelSize, text, r.width, st.wrap, lines);

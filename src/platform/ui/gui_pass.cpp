@@ -24,19 +24,22 @@ void GuiPass::begin(ImDrawList* dl, Vec2 screen, const PointerSample* pointer) {
   if (!hasPointer_) pressActive_ = false;
   // Widgets draw in GUI units and are mapped to pixels afterwards, so nothing may be culled
   // against the screen before that; the clip rectangles are put back to the screen in end().
+  gActive = this;
+  if (!dl_) return;
   firstCmd_ = dl_->CmdBuffer.Size;
   dl_->PushClipRect(ImVec2(-1e7f, -1e7f), ImVec2(1e7f, 1e7f));
-  gActive = this;
 }
 
 void GuiPass::end() {
   gActive = nullptr;
-  dl_->PopClipRect();
-  const ImVec4 screenClip(0, 0, screen_.x, screen_.y);
-  for (int i = std::max(0, firstCmd_ - 1); i < dl_->CmdBuffer.Size; ++i) {
-    ImVec4& c = dl_->CmdBuffer[i].ClipRect;
-    c = ImVec4(std::max(c.x, screenClip.x), std::max(c.y, screenClip.y), std::min(c.z, screenClip.z),
-               std::min(c.w, screenClip.w));
+  if (dl_) {
+    dl_->PopClipRect();
+    const ImVec4 screenClip(0, 0, screen_.x, screen_.y);
+    for (int i = std::max(0, firstCmd_ - 1); i < dl_->CmdBuffer.Size; ++i) {
+      ImVec4& c = dl_->CmdBuffer[i].ClipRect;
+      c = ImVec4(std::max(c.x, screenClip.x), std::max(c.y, screenClip.y), std::min(c.z, screenClip.z),
+                 std::min(c.w, screenClip.w));
+    }
   }
   if (hasPointer_ && (pointer_.up || !pointer_.held)) pressActive_ = false;
   dl_ = nullptr;
@@ -59,9 +62,10 @@ Vec2 GuiPass::toGui(Vec2 pixel) const {
 
 float GuiPass::verticalScale() const { return glm::length(Vec3(matrix_[1])); }
 
-int GuiPass::markVertices() const { return dl_->VtxBuffer.Size; }
+int GuiPass::markVertices() const { return dl_ ? dl_->VtxBuffer.Size : 0; }
 
 void GuiPass::transformSince(int vertex) {
+  if (!dl_) return;
   if (matrix_ == Mat4(1)) return;
   for (int i = vertex; i < dl_->VtxBuffer.Size; ++i) {
     ImVec2& p = dl_->VtxBuffer[i].pos;

@@ -16,6 +16,8 @@ class GuiPass {
   void end();
   static GuiPass* active();
 
+  // Where widgets draw; nullptr when the frame makes no picture (the widgets still answer the
+  // pointer).
   ImDrawList* drawList() const { return dl_; }
   Vec2 screen() const { return screen_; }
   const Mat4& matrix() const { return matrix_; }

@@ -111,14 +111,14 @@ void UiSystem::buildFrame() {
   overlay_.recordFrame(dt, nowMs() - frameStart_);
   feedImGui(dt);
   ImGui::NewFrame();
-  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  ImDrawList* dl = drawing_ ? ImGui::GetBackgroundDrawList() : nullptr;
 
   if (e) {
     const bool pointerFree = !e->suspended() && !(overlay_.shown() && overlayHasPointer_);
     retained_.layout(*e, screenSize());
     static const std::vector<PointerSample> kNoPointers;
     retained_.updateStates(pointerFree ? pointers_ : kNoPointers, input().mousePresent());
-    retained_.draw(dl);
+    if (dl) retained_.draw(dl);
     if (!e->suspended()) {
       // The GUI follows the first touch when there is one, else the mouse.
       const PointerSample* p = nullptr;
@@ -129,7 +129,8 @@ void UiSystem::buildFrame() {
       gui_.end();
     }
   }
-  for (auto& layer : layers_) layer();
+  if (drawing_)
+    for (auto& layer : layers_) layer();
   if (e) overlay_.draw(*e);
   ImGui::Render();
   overlayHasPointer_ = ImGui::GetIO().WantCaptureMouse;

@@ -58,6 +58,10 @@ class UiSystem : public System {
   void buildFrame();
   // Called from render() with the frame's draw data; may be empty (headless).
   void setRenderer(std::function<void(ImDrawData*)> renderer) { renderer_ = std::move(renderer); }
+  // Off where no frame is ever shown (a headless run without a picture): the UI is laid out and
+  // answers the pointer as ever, but draws nothing and its layers are not called.
+  void setDrawing(bool on) { drawing_ = on; }
+  bool drawing() const { return drawing_; }
   // The draw data of the last built frame (valid until the next buildFrame), or nullptr.
   ImDrawData* drawData() const;
   ImGuiContext* imguiContext() const { return ctx_; }
@@ -92,6 +96,7 @@ class UiSystem : public System {
   std::vector<PointerSample> pointers_;
   std::vector<std::function<void()>> layers_;
   std::function<void(ImDrawData*)> renderer_;
+  bool drawing_ = true;
   bool built_ = false;
   bool hasDrawData_ = false;
   enum class Scripted { Idle, Pressed, Released } scripted_ = Scripted::Idle;

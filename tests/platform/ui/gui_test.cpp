@@ -68,6 +68,25 @@ TEST(UiGui, PressAndReleaseMustBothBeOnTheButton) {
   EXPECT_EQ(w.probe->presses, 1) << "a touch presses too";
 }
 
+// A run that shows no frame lays the UI out and answers the pointer, but draws nothing.
+TEST(UiGui, WithoutAPictureWidgetsStillAnswerButDrawNothing) {
+  GuiWorld w;
+  w.probe->drawLabel = true;
+  w.ui->setDrawing(false);
+  w.mouse({120, 50}, true);
+  w.mouse({120, 50}, false);
+  EXPECT_EQ(w.probe->presses, 1) << "the scaled button is hit where it would be drawn";
+  w.mouse({10, 10}, true);
+  w.mouse({10, 10}, false);
+  EXPECT_EQ(w.probe->presses, 1);
+  ImDrawData* d = w.ui->drawData();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->TotalVtxCount, 0) << "nothing drawn";
+  w.ui->setDrawing(true);
+  w.frame();
+  EXPECT_GT(w.ui->drawData()->TotalVtxCount, 0);
+}
+
 TEST(UiGui, OnePassPerFrameAndDrawingFollowsTheMatrix) {
   GuiWorld w;
   const int before = w.probe->passes;
