@@ -21,6 +21,8 @@ SlotId Slots::add(void* p) {
   } else {
     index = static_cast<uint32_t>(t.size());
     t.emplace_back();
+    data_ = t.data();
+    size_ = static_cast<uint32_t>(t.size());
   }
   t[index].p = p;
   return {index, t[index].generation};
@@ -32,13 +34,6 @@ void Slots::remove(SlotId id) {
   t[id.index].p = nullptr;
   ++t[id.index].generation;
   freeList().push_back(id.index);
-}
-
-void* Slots::get(SlotId id) {
-  auto& t = table();
-  if (id.index == 0 || id.index >= t.size()) return nullptr;
-  const Slot& s = t[id.index];
-  return s.generation == id.generation ? s.p : nullptr;
 }
 
 }  // namespace nm

@@ -21,7 +21,12 @@ class Slots {
  public:
   static SlotId add(void* p);
   static void remove(SlotId id);
-  static void* get(SlotId id);
+  // Inline: scripts follow their handles many times a step.
+  static void* get(SlotId id) {
+    if (id.index == 0 || id.index >= size_) return nullptr;
+    const Slot& s = data_[id.index];
+    return s.generation == id.generation ? s.p : nullptr;
+  }
 
  private:
   struct Slot {
@@ -30,6 +35,10 @@ class Slots {
   };
   static std::vector<Slot>& table();
   static std::vector<uint32_t>& freeList();
+  // The table's storage as get() reads it; zero until the first add, so a handle followed during
+  // static start-up finds nothing instead of a table not yet made.
+  static inline Slot* data_ = nullptr;
+  static inline uint32_t size_ = 0;
 };
 
 // A handle to a GameObject or to a component of type T. Converts to a raw pointer only through
