@@ -9,6 +9,13 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+// The float formats of AL_EXT_float32; the browser's headers leave them out though its library
+// takes them.
+#ifndef AL_FORMAT_MONO_FLOAT32
+#define AL_FORMAT_MONO_FLOAT32 0x10010
+#define AL_FORMAT_STEREO_FLOAT32 0x10011
+#endif
+
 #include "platform/audio/audio_clip.h"
 #include "platform/core/log.h"
 
