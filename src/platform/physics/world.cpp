@@ -94,8 +94,8 @@ PhysicsWorld::Impl::~Impl() {
   }
   for (Rigidbody* b : bodies) {
     BodyProxy& bp = b->proxy();
-    if (bp.inWorld) world.removeRigidBody(bp.body.get());
-    bp.inWorld = false;
+    if (bp.inBullet) world.removeRigidBody(bp.body.get());
+    bp.inWorld = bp.inBullet = false;
     bp.world = nullptr;
     bp.colliders.clear();
     bp.wheels.clear();
@@ -454,9 +454,17 @@ void PhysicsWorld::Impl::removeBodyFromWorld(BodyProxy& bp) {
       j->builtSelf_ = j->builtOther_ = nullptr;
     }
   jointsDirty = true;
-  world.removeRigidBody(bp.body.get());
-  bp.inWorld = false;
+  if (bp.inBullet) world.removeRigidBody(bp.body.get());
+  bp.inWorld = bp.inBullet = false;
   bodiesPending = true;
+}
+
+void PhysicsWorld::Impl::saveHeldKinematics(float dt) {
+  for (Rigidbody* rb : bodies) {
+    BodyProxy& bp = rb->proxy();
+    if (bp.inWorld && !bp.inBullet && bp.kinematic && bp.body->getActivationState() != ISLAND_SLEEPING)
+      bp.body->saveKinematicState(dt);
+  }
 }
 
 void PhysicsWorld::Impl::addBodyToWorld(BodyProxy& bp) {
@@ -469,11 +477,16 @@ void PhysicsWorld::Impl::addBodyToWorld(BodyProxy& bp) {
   bp.body->setInterpolationWorldTransform(t);
   bp.lastPos = pos;
   bp.lastRot = rot;
-  const bool kin = bp.kinematic;
-  world.addRigidBody(bp.body.get(), kin ? kGroupKinematic : kGroupDynamic,
-                     kin ? kGroupDynamic : (kGroupDynamic | kGroupStatic | kGroupKinematic));
-  if (!bp.gravity) bp.body->setGravity(btVector3(0, 0, 0));
   bp.inWorld = true;
+  // A crash sensor's shell (triggers on a kinematic body that follows its car) would only pair
+  // with its own car in Bullet's broadphase every step, for nothing.
+  if (!bp.kinematic || !bp.colliders.empty()) {
+    const bool kin = bp.kinematic;
+    world.addRigidBody(bp.body.get(), kin ? kGroupKinematic : kGroupDynamic,
+                       kin ? kGroupDynamic : (kGroupDynamic | kGroupStatic | kGroupKinematic));
+    if (!bp.gravity) bp.body->setGravity(btVector3(0, 0, 0));
+    bp.inBullet = true;
+  }
   markMoved(bp);
   jointsDirty = true;
 }
@@ -770,7 +783,10 @@ void PhysicsWorld::physicsStep(float dt) {
   Impl& w = *impl_;
   w.syncStructure();
   w.syncPoses();
-  if (dt > 0) w.world.stepSimulation(dt, 0, dt);
+  if (dt > 0) {
+    w.saveHeldKinematics(dt);
+    w.world.stepSimulation(dt, 0, dt);
+  }
   w.trapezoidFreeBodies(dt);
   w.writeBack();
   // The wheels cast from the poses the step has just given the bodies (cast from the poses before

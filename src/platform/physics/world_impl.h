@@ -79,7 +79,11 @@ struct BodyProxy {
   size_t index = 0;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> body;
+  // In the world: posed, stepped, tested. A kinematic body with no solid collider (one that only
+  // carries triggers) has nothing for Bullet to collide or solve, and stays out of Bullet's own
+  // world and broadphase (`inBullet` false): its pose and kinematic velocity are kept here.
   bool inWorld = false;
+  bool inBullet = false;
   bool shapeDirty = true;
   std::vector<Collider*> colliders;  // solid colliders, compound child order
   std::vector<WheelCollider*> wheels;
@@ -207,6 +211,9 @@ struct PhysicsWorld::Impl {
   void applyBodySettings(Rigidbody& rb);
   void addBodyToWorld(BodyProxy& bp);
   void removeBodyFromWorld(BodyProxy& bp);
+  // The velocities of the kinematic bodies kept out of Bullet, from their change of pose over the
+  // step, as Bullet works them out for its own.
+  void saveHeldKinematics(float dt);
   void syncPoses();
   void syncBodyPose(Rigidbody& rb);
   void writeBack();
