@@ -380,8 +380,7 @@ void PhysicsWorld::Impl::addStandalone(ColliderProxy& p, bool trigger) {
   if (p.objectInWorld) return;
   if (trigger) {
     // Triggers take no part in the step; their overlaps are tested after it.
-    p.treeLayer = clampLayer(p.owner->gameObject().layer());
-    p.triggerLeaf = triggerTrees[p.treeLayer].insert(triggerBox(p), p.object.get());
+    fileTrigger(p, clampLayer(p.owner->gameObject().layer()), triggerBox(p));
   } else {
     world.addCollisionObject(p.object.get(), kGroupStatic, kGroupDynamic);
   }
@@ -391,12 +390,24 @@ void PhysicsWorld::Impl::addStandalone(ColliderProxy& p, bool trigger) {
 void PhysicsWorld::Impl::removeStandalone(ColliderProxy& p) {
   if (!p.objectInWorld) return;
   if (p.triggerLeaf) {
-    triggerTrees[p.treeLayer].remove(p.triggerLeaf);
-    p.triggerLeaf = nullptr;
+    unfileTrigger(p);
   } else {
     world.removeCollisionObject(p.object.get());
   }
   p.objectInWorld = false;
+}
+
+void PhysicsWorld::Impl::fileTrigger(ColliderProxy& p, int layer, const btDbvtVolume& box) {
+  p.treeLayer = layer;
+  p.triggerLeaf = triggerTrees[layer].insert(box, p.object.get());
+  filledTrees |= 1u << layer;
+}
+
+void PhysicsWorld::Impl::unfileTrigger(ColliderProxy& p) {
+  btDbvt& tree = triggerTrees[p.treeLayer];
+  tree.remove(p.triggerLeaf);
+  p.triggerLeaf = nullptr;
+  if (!tree.m_root) filledTrees &= ~(1u << p.treeLayer);
 }
 
 void PhysicsWorld::Impl::updateStandaloneBox(ColliderProxy& p, Vec3 moved) {
@@ -404,9 +415,8 @@ void PhysicsWorld::Impl::updateStandaloneBox(ColliderProxy& p, Vec3 moved) {
   if (p.triggerLeaf) {
     btDbvtVolume box = triggerBox(p);
     if (const int layer = clampLayer(p.owner->gameObject().layer()); layer != p.treeLayer) {
-      triggerTrees[p.treeLayer].remove(p.triggerLeaf);
-      p.treeLayer = layer;
-      p.triggerLeaf = triggerTrees[layer].insert(box, p.object.get());
+      unfileTrigger(p);
+      fileTrigger(p, layer, box);
     } else {
       // The tree keeps a box grown by a margin and a few steps of the last move, and is redone
       // only when the trigger leaves it: a car's volumes are re-filed every few steps, not every

@@ -136,5 +136,48 @@ TEST(Raycast, MaskedRaysSeeTriggersByTheLayerTheyHaveNow) {
   }
 }
 
+// A trigger is found on its layer however its neighbours on that layer come and go: another one
+// switched off, or put on another layer, or every one of the layer gone and one put back.
+TEST(Raycast, TriggersStayFoundWhileOthersLeaveOrJoinTheirLayer) {
+  constexpr int kLayer = 3, kOther = 5;
+  for (const float reach : {8.0f, 400.0f}) {
+    SCOPED_TRACE(reach);
+    PhysicsScene s;
+    GameObject* gate = s.trigger("Gate", {0, 0, 3}, Vec3(1));
+    GameObject* post = s.trigger("Post", {4, 0, 3}, Vec3(1));
+    gate->setLayer(kLayer);
+    post->setLayer(kLayer);
+    s.step();
+    auto seen = [&](float x, int layer) {
+      RaycastHit hit;
+      return Physics::raycast({x, 0, 0}, {0, 0, 1}, reach, hit, 1u << layer, QueryTriggers::Collide) ? hit.gameObject().name()
+                                                                                                    : std::string("none");
+    };
+    post->setActive(false);
+    s.step();
+    EXPECT_EQ(seen(0, kLayer), "Gate") << "the other one switched off";
+    post->setActive(true);
+    gate->setLayer(kOther);
+    s.step();
+    EXPECT_EQ(seen(4, kLayer), "Post") << "the other one put on another layer";
+    EXPECT_EQ(seen(0, kOther), "Gate");
+    post->setActive(false);
+    s.step();
+    EXPECT_EQ(seen(4, kLayer), "none") << "the layer emptied";
+    post->setActive(true);
+    s.step();
+    EXPECT_EQ(seen(4, kLayer), "Post") << "and filled again";
+    // A box moved into the one left on its layer meets it.
+    gate->setLayer(kLayer);
+    post->setActive(false);
+    auto& log = gate->addComponent<EventLog>();
+    GameObject* box = s.staticBox("Box", {0, 0, -4}, Vec3(1));
+    s.step();
+    box->setPosition({0, 0, 3});
+    s.step();
+    EXPECT_EQ(log.count("enter"), 1);
+  }
+}
+
 }  // namespace
 }  // namespace nm::test
