@@ -109,17 +109,33 @@ std::unique_ptr<PhysicsWorld::Impl> makeWorld(PhysicsWorld& owner) {
   bulletpool::install();
   return std::make_unique<PhysicsWorld::Impl>(owner);
 }
+
+// The last engine asked for and its world: every query through Physics asks, and finding a
+// system by its type costs a cast per system. A world goes only with its engine, and forgets
+// itself here when it goes. Main thread.
+Engine* gLastEngine = nullptr;
+PhysicsWorld* gLastWorld = nullptr;
 }  // namespace
 
 PhysicsWorld::PhysicsWorld() : impl_(makeWorld(*this)) {}
-PhysicsWorld::~PhysicsWorld() = default;
+PhysicsWorld::~PhysicsWorld() {
+  if (gLastWorld == this) {
+    gLastEngine = nullptr;
+    gLastWorld = nullptr;
+  }
+}
 
 PhysicsWorld& PhysicsWorld::of(Engine& engine) {
-  if (auto* w = engine.system<PhysicsWorld>()) return *w;
-  auto w = std::make_unique<PhysicsWorld>();
-  PhysicsWorld& ref = *w;
-  engine.addSystem(std::move(w));
-  return ref;
+  if (&engine == gLastEngine) return *gLastWorld;
+  PhysicsWorld* w = engine.system<PhysicsWorld>();
+  if (!w) {
+    auto made = std::make_unique<PhysicsWorld>();
+    w = made.get();
+    engine.addSystem(std::move(made));
+  }
+  gLastEngine = &engine;
+  gLastWorld = w;
+  return *w;
 }
 
 PhysicsWorld& PhysicsWorld::current() { return of(Engine::current()); }

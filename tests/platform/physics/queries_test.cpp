@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "physics_scene.h"
 #include "platform/physics/physics.h"
 
@@ -133,6 +135,27 @@ TEST(Raycast, MaskedRaysSeeTriggersByTheLayerTheyHaveNow) {
     gate->setLayer(kOld);
     EXPECT_EQ(nearest(kNew), "Wall");
     EXPECT_EQ(nearest(kOld), "Gate");
+  }
+}
+
+// Each engine answers with its own world, whichever was asked last, also when one goes and the
+// next is made where it was: a query reaches the current engine's scene only.
+TEST(Raycast, QueriesReachTheWorldOfTheEngineTheyRunIn) {
+  PhysicsScene a;
+  a.staticBox("InA", {0, 0, 5}, Vec3(1));
+  PhysicsWorld& worldA = PhysicsWorld::of(a.engine);
+  alignas(PhysicsScene) unsigned char place[sizeof(PhysicsScene)];
+  for (const char* name : {"InB", "InC"}) {
+    SCOPED_TRACE(name);
+    auto* b = new (place) PhysicsScene;  // current now, where the last one was
+    EXPECT_EQ(&PhysicsWorld::of(b->engine), b->engine.system<PhysicsWorld>());
+    EXPECT_EQ(&PhysicsWorld::of(a.engine), &worldA);
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 100, hit)) << "an empty world";
+    b->staticBox(name, {0, 0, 3}, Vec3(1));
+    ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
+    EXPECT_EQ(hit.gameObject().name(), name);
+    b->~PhysicsScene();
   }
 }
 
