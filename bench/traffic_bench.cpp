@@ -18,6 +18,9 @@
 // simulation as it was leaves it as it was. With NM_BENCH_SILENT=1 in the environment the track
 // run is measured without most of the sound library's work: the master volume is 0 (every engine
 // loop is held quiet) and what plays at the start (the music) is held.
+// NM_BENCH_SEED=N runs the track with another seed: forty cars kept around the player make a
+// run in which a change of rounding grows into another run (a jam, the player held up), so a
+// change that alters the bits is compared over several seeds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -72,6 +75,11 @@ std::string poseHash(const std::vector<GameObject*>& objects) {
   char text[32];
   std::snprintf(text, sizeof text, "poses %016llx", static_cast<unsigned long long>(h));
   return text;
+}
+
+uint64_t trackSeed() {
+  const char* s = std::getenv("NM_BENCH_SEED");
+  return s && *s ? std::strtoull(s, nullptr, 10) : 20240611;
 }
 
 bool silent() {
@@ -358,7 +366,7 @@ TrackProbe runTrackOne(int frames) {
   o.frames = frames;
   o.dt = Clock::kFixedStep;  // one fixed step per frame
   o.autopilot = true;
-  o.seed = 20240611;
+  o.seed = trackSeed();
   o.content = NEARMISS_CONTENT_DIR;
   o.store = "/tmp/nearmiss_traffic_bench.db";
   std::remove(o.store.c_str());
@@ -405,7 +413,7 @@ void BM_TrackOnePhysicsTraffic40(benchmark::State& state) {
   state.counters["frameP99Ms"] = p.frameMs.empty() ? 0 : p.frameMs[p.frameMs.size() * 99 / 100];
   state.counters["allocsPerFrame"] = static_cast<double>(p.allocAt1 - p.allocAt0) / frames;
   state.counters["replacedPerSecond"] = p.replaced / (p.simEnd > 0 ? p.simEnd : 1);
-  state.SetLabel(p.poses + (silent() ? " silent" : ""));
+  state.SetLabel(p.poses + (silent() ? " silent" : "") + (std::getenv("NM_BENCH_SEED") ? " seed " + std::to_string(trackSeed()) : ""));
 }
 BENCHMARK(BM_TrackOnePhysicsTraffic40)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,23 @@ namespace nm {
 
 namespace {
 
+// Whether `trigger` (whose object is `self`) tests the pair it may form with `o`.
+bool triggerWants(const PhysicsWorld::Impl& w, const Collider& trigger, const btCollisionObject* self,
+                  const btCollisionObject* o) {
+  if (o == self) return false;
+  const Rigidbody* mine = trigger.proxy().body;
+  if (o->getUserIndex() == kStandalone) {
+    Collider* other = static_cast<ColliderProxy*>(o->getUserPointer())->owner;
+    if (mine && other->proxy().body == mine) return false;
+    if (&other->gameObject() == &trigger.gameObject()) return false;
+    // Two triggers: the one with the lower serial tests the pair.
+    if (other->isTrigger && other->proxy().serial < trigger.proxy().serial) return false;
+    return w.layerPass(trigger, *other);
+  }
+  if (o->getUserIndex() == kBody) return static_cast<BodyProxy*>(o->getUserPointer())->owner != mine;
+  return false;
+}
+
 struct TriggerTest : btCollisionWorld::ContactResultCallback {
   PhysicsWorld::Impl* w;
   Collider* trigger;
@@ -18,21 +35,7 @@ struct TriggerTest : btCollisionWorld::ContactResultCallback {
   std::vector<OverlapPair>* out;
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return wants(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-  }
-  bool wants(const btCollisionObject* o) const {
-    if (o == self) return false;
-    const Rigidbody* mine = trigger->proxy().body;
-    if (o->getUserIndex() == kStandalone) {
-      Collider* other = static_cast<ColliderProxy*>(o->getUserPointer())->owner;
-      if (mine && other->proxy().body == mine) return false;
-      if (&other->gameObject() == &trigger->gameObject()) return false;
-      // Two triggers: the one with the lower serial tests the pair.
-      if (other->isTrigger && other->proxy().serial < trigger->proxy().serial) return false;
-      return w->layerPass(*trigger, *other);
-    }
-    if (o->getUserIndex() == kBody) return static_cast<BodyProxy*>(o->getUserPointer())->owner != mine;
-    return false;
+    return triggerWants(*w, *trigger, self, static_cast<const btCollisionObject*>(proxy->m_clientObject));
   }
 
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
@@ -184,8 +187,11 @@ bool PhysicsWorld::Impl::surelyOverlaps(Collider& trigger, const btCollisionObje
   const btTransform& tt = self->getWorldTransform();
   if (ts->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
   const size_t mark = overlapsNext.size();
+  const uint32_t layers = meets(trigger);
   auto consider = [&](Collider* c, const btCollisionShape* s, const btTransform& t) {
-    if (!c || c == &trigger || &c->gameObject() == &trigger.gameObject() || !layerPass(trigger, *c)) return true;
+    if (!c || c == &trigger || &c->gameObject() == &trigger.gameObject() ||
+        !((layers >> std::clamp(c->gameObject().layer(), 0, 31)) & 1u))
+      return true;
     switch (classifyBoxes(ts, tt, s, t)) {
       case BoxPair::kApart: return true;
       case BoxPair::kInDoubt: return false;
@@ -223,14 +229,14 @@ bool PhysicsWorld::Impl::movedSinceTest(const btCollisionObject* o) const {
 
 // The narrow test of one trigger against one object, from the trigger's side.
 void PhysicsWorld::Impl::testTriggerPair(Collider& trigger, const btCollisionObject* other) {
+  const btCollisionObject* self = trigger.proxy().object.get();
+  if (!triggerWants(*this, trigger, self, other) || surelyOverlaps(trigger, self, other)) return;
   TriggerTest t;
   t.w = this;
   t.trigger = &trigger;
-  t.self = trigger.proxy().object.get();
+  t.self = self;
   t.out = &overlapsNext;
-  if (!t.wants(other)) return;
-  if (surelyOverlaps(trigger, t.self, other)) return;
-  world.contactPairTest(const_cast<btCollisionObject*>(t.self), const_cast<btCollisionObject*>(other), t);
+  world.contactPairTest(const_cast<btCollisionObject*>(self), const_cast<btCollisionObject*>(other), t);
 }
 
 // A trigger that moved, against one object near it. Of two triggers, the one with the lower

@@ -184,9 +184,10 @@ inline void castNearest(PhysicsWorld::Impl& w, NearestRay& ray) {
     unsigned int signs[3] = {inv[0] < 0, inv[1] < 0, inv[2] < 0};
     const btVector3 none(0, 0, 0);
     const uint32_t trees = w.triggerTreesFor(ray.layerMask);
-    for (int l = 0; l < 32; ++l)
-      if (btDbvt& tree = w.triggerTrees[l]; ((trees >> l) & 1u) && tree.m_root)
-        tree.rayTestInternal(tree.m_root, ray.from, ray.to, inv, signs, dir.dot(d), none, none, w.rayStack, along);
+    w.eachFilledTree(trees, [&](int l) {
+      btDbvt& tree = w.triggerTrees[l];
+      tree.rayTestInternal(tree.m_root, ray.from, ray.to, inv, signs, dir.dot(d), none, none, w.rayStack, along);
+    });
     return;
   }
   btVector3 lo = ray.from, hi = ray.from;

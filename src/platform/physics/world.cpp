@@ -94,8 +94,8 @@ PhysicsWorld::Impl::~Impl() {
   }
   for (Rigidbody* b : bodies) {
     BodyProxy& bp = b->proxy();
-    if (bp.inWorld) world.removeRigidBody(bp.body.get());
-    bp.inWorld = false;
+    if (bp.inBullet) world.removeRigidBody(bp.body.get());
+    bp.inWorld = bp.inBullet = false;
     bp.world = nullptr;
     bp.colliders.clear();
     bp.wheels.clear();
@@ -109,17 +109,33 @@ std::unique_ptr<PhysicsWorld::Impl> makeWorld(PhysicsWorld& owner) {
   bulletpool::install();
   return std::make_unique<PhysicsWorld::Impl>(owner);
 }
+
+// The last engine asked for and its world: every query through Physics asks, and finding a
+// system by its type costs a cast per system. A world goes only with its engine, and forgets
+// itself here when it goes. Main thread.
+Engine* gLastEngine = nullptr;
+PhysicsWorld* gLastWorld = nullptr;
 }  // namespace
 
 PhysicsWorld::PhysicsWorld() : impl_(makeWorld(*this)) {}
-PhysicsWorld::~PhysicsWorld() = default;
+PhysicsWorld::~PhysicsWorld() {
+  if (gLastWorld == this) {
+    gLastEngine = nullptr;
+    gLastWorld = nullptr;
+  }
+}
 
 PhysicsWorld& PhysicsWorld::of(Engine& engine) {
-  if (auto* w = engine.system<PhysicsWorld>()) return *w;
-  auto w = std::make_unique<PhysicsWorld>();
-  PhysicsWorld& ref = *w;
-  engine.addSystem(std::move(w));
-  return ref;
+  if (&engine == gLastEngine) return *gLastWorld;
+  PhysicsWorld* w = engine.system<PhysicsWorld>();
+  if (!w) {
+    auto made = std::make_unique<PhysicsWorld>();
+    w = made.get();
+    engine.addSystem(std::move(made));
+  }
+  gLastEngine = &engine;
+  gLastWorld = w;
+  return *w;
 }
 
 PhysicsWorld& PhysicsWorld::current() { return of(Engine::current()); }
@@ -380,8 +396,7 @@ void PhysicsWorld::Impl::addStandalone(ColliderProxy& p, bool trigger) {
   if (p.objectInWorld) return;
   if (trigger) {
     // Triggers take no part in the step; their overlaps are tested after it.
-    p.treeLayer = clampLayer(p.owner->gameObject().layer());
-    p.triggerLeaf = triggerTrees[p.treeLayer].insert(triggerBox(p), p.object.get());
+    fileTrigger(p, clampLayer(p.owner->gameObject().layer()), triggerBox(p));
   } else {
     world.addCollisionObject(p.object.get(), kGroupStatic, kGroupDynamic);
   }
@@ -391,12 +406,24 @@ void PhysicsWorld::Impl::addStandalone(ColliderProxy& p, bool trigger) {
 void PhysicsWorld::Impl::removeStandalone(ColliderProxy& p) {
   if (!p.objectInWorld) return;
   if (p.triggerLeaf) {
-    triggerTrees[p.treeLayer].remove(p.triggerLeaf);
-    p.triggerLeaf = nullptr;
+    unfileTrigger(p);
   } else {
     world.removeCollisionObject(p.object.get());
   }
   p.objectInWorld = false;
+}
+
+void PhysicsWorld::Impl::fileTrigger(ColliderProxy& p, int layer, const btDbvtVolume& box) {
+  p.treeLayer = layer;
+  p.triggerLeaf = triggerTrees[layer].insert(box, p.object.get());
+  filledTrees |= 1u << layer;
+}
+
+void PhysicsWorld::Impl::unfileTrigger(ColliderProxy& p) {
+  btDbvt& tree = triggerTrees[p.treeLayer];
+  tree.remove(p.triggerLeaf);
+  p.triggerLeaf = nullptr;
+  if (!tree.m_root) filledTrees &= ~(1u << p.treeLayer);
 }
 
 void PhysicsWorld::Impl::updateStandaloneBox(ColliderProxy& p, Vec3 moved) {
@@ -404,9 +431,8 @@ void PhysicsWorld::Impl::updateStandaloneBox(ColliderProxy& p, Vec3 moved) {
   if (p.triggerLeaf) {
     btDbvtVolume box = triggerBox(p);
     if (const int layer = clampLayer(p.owner->gameObject().layer()); layer != p.treeLayer) {
-      triggerTrees[p.treeLayer].remove(p.triggerLeaf);
-      p.treeLayer = layer;
-      p.triggerLeaf = triggerTrees[layer].insert(box, p.object.get());
+      unfileTrigger(p);
+      fileTrigger(p, layer, box);
     } else {
       // The tree keeps a box grown by a margin and a few steps of the last move, and is redone
       // only when the trigger leaves it: a car's volumes are re-filed every few steps, not every
@@ -454,9 +480,17 @@ void PhysicsWorld::Impl::removeBodyFromWorld(BodyProxy& bp) {
       j->builtSelf_ = j->builtOther_ = nullptr;
     }
   jointsDirty = true;
-  world.removeRigidBody(bp.body.get());
-  bp.inWorld = false;
+  if (bp.inBullet) world.removeRigidBody(bp.body.get());
+  bp.inWorld = bp.inBullet = false;
   bodiesPending = true;
+}
+
+void PhysicsWorld::Impl::saveHeldKinematics(float dt) {
+  for (Rigidbody* rb : bodies) {
+    BodyProxy& bp = rb->proxy();
+    if (bp.inWorld && !bp.inBullet && bp.kinematic && bp.body->getActivationState() != ISLAND_SLEEPING)
+      bp.body->saveKinematicState(dt);
+  }
 }
 
 void PhysicsWorld::Impl::addBodyToWorld(BodyProxy& bp) {
@@ -469,11 +503,16 @@ void PhysicsWorld::Impl::addBodyToWorld(BodyProxy& bp) {
   bp.body->setInterpolationWorldTransform(t);
   bp.lastPos = pos;
   bp.lastRot = rot;
-  const bool kin = bp.kinematic;
-  world.addRigidBody(bp.body.get(), kin ? kGroupKinematic : kGroupDynamic,
-                     kin ? kGroupDynamic : (kGroupDynamic | kGroupStatic | kGroupKinematic));
-  if (!bp.gravity) bp.body->setGravity(btVector3(0, 0, 0));
   bp.inWorld = true;
+  // A crash sensor's shell (triggers on a kinematic body that follows its car) would only pair
+  // with its own car in Bullet's broadphase every step, for nothing.
+  if (!bp.kinematic || !bp.colliders.empty()) {
+    const bool kin = bp.kinematic;
+    world.addRigidBody(bp.body.get(), kin ? kGroupKinematic : kGroupDynamic,
+                       kin ? kGroupDynamic : (kGroupDynamic | kGroupStatic | kGroupKinematic));
+    if (!bp.gravity) bp.body->setGravity(btVector3(0, 0, 0));
+    bp.inBullet = true;
+  }
   markMoved(bp);
   jointsDirty = true;
 }
@@ -770,7 +809,10 @@ void PhysicsWorld::physicsStep(float dt) {
   Impl& w = *impl_;
   w.syncStructure();
   w.syncPoses();
-  if (dt > 0) w.world.stepSimulation(dt, 0, dt);
+  if (dt > 0) {
+    w.saveHeldKinematics(dt);
+    w.world.stepSimulation(dt, 0, dt);
+  }
   w.trapezoidFreeBodies(dt);
   w.writeBack();
   // The wheels cast from the poses the step has just given the bodies (cast from the poses before

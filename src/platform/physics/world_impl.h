@@ -3,6 +3,7 @@
 // include this.
 #include <btBulletDynamicsCommon.h>
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -79,7 +80,11 @@ struct BodyProxy {
   size_t index = 0;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> body;
+  // In the world: posed, stepped, tested. A kinematic body with no solid collider (one that only
+  // carries triggers) has nothing for Bullet to collide or solve, and stays out of Bullet's own
+  // world and broadphase (`inBullet` false): its pose and kinematic velocity are kept here.
   bool inWorld = false;
+  bool inBullet = false;
   bool shapeDirty = true;
   std::vector<Collider*> colliders;  // solid colliders, compound child order
   std::vector<WheelCollider*> wheels;
@@ -184,6 +189,16 @@ struct PhysicsWorld::Impl {
   // them, and an overlap test walks only the trees of the layers its own layer meets (the
   // camera's big volume meets the cars' visibility volumes and nothing else).
   btDbvt triggerTrees[32];
+  // The layers whose trigger tree holds something: a walk over the trees of some layers visits
+  // only these (most layers carry no trigger).
+  uint32_t filledTrees = 0;
+  void fileTrigger(ColliderProxy& p, int layer, const btDbvtVolume& box);
+  void unfileTrigger(ColliderProxy& p);
+  // `f(layer)` for each layer of `layers` whose tree holds something, lowest first.
+  template <class F>
+  void eachFilledTree(uint32_t layers, F&& f) const {
+    for (uint32_t m = layers & filledTrees; m; m &= m - 1) f(std::countr_zero(m));
+  }
   // The layers solid colliders have been on (a superset, never cleared): a trigger whose layer
   // meets none of them needs no walk of Bullet's broadphase.
   uint32_t solidLayers = 0;
@@ -207,6 +222,9 @@ struct PhysicsWorld::Impl {
   void applyBodySettings(Rigidbody& rb);
   void addBodyToWorld(BodyProxy& bp);
   void removeBodyFromWorld(BodyProxy& bp);
+  // The velocities of the kinematic bodies kept out of Bullet, from their change of pose over the
+  // step, as Bullet works them out for its own.
+  void saveHeldKinematics(float dt);
   void syncPoses();
   void syncBodyPose(Rigidbody& rb);
   void writeBack();
@@ -301,21 +319,21 @@ struct PhysicsWorld::Impl {
   // Every trigger on the layers of `layers` whose box meets `box`, with its box in its tree,
   // added to `out`.
   void triggersInBox(const btDbvtVolume& box, uint32_t layers, std::vector<Candidate>& out) {
-    for (int l = 0; l < 32; ++l)
-      if ((layers >> l) & 1u)
-        walk(triggerTrees[l], box, [&out, &box](const btDbvtNode* leaf) {
-          const btDbvtVolume own = triggerBox(*static_cast<const ColliderProxy*>(triggerOf(leaf)->getUserPointer()));
-          if (boxesMeet(own, box)) out.push_back({triggerOf(leaf), own});
-        });
+    eachFilledTree(layers, [&](int l) {
+      walk(triggerTrees[l], box, [&out, &box](const btDbvtNode* leaf) {
+        const btDbvtVolume own = triggerBox(*static_cast<const ColliderProxy*>(triggerOf(leaf)->getUserPointer()));
+        if (boxesMeet(own, box)) out.push_back({triggerOf(leaf), own});
+      });
+    });
   }
   // Every trigger on the layers of `layers` whose box meets `box`.
   template <class F>
   void eachTriggerIn(const btDbvtVolume& box, F&& f, uint32_t layers) {
-    for (int l = 0; l < 32; ++l)
-      if ((layers >> l) & 1u)
-        walk(triggerTrees[l], box, [&f, &box](const btDbvtNode* leaf) {
-          if (ownBoxMeets(leaf, box)) f(triggerOf(leaf));
-        });
+    eachFilledTree(layers, [&](int l) {
+      walk(triggerTrees[l], box, [&f, &box](const btDbvtNode* leaf) {
+        if (ownBoxMeets(leaf, box)) f(triggerOf(leaf));
+      });
+    });
   }
   Rigidbody* bodyOf(const Collider& c) const { return c.proxy().body; }
 };

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "physics_scene.h"
+#include "platform/physics/joints.h"
 
 namespace nm::test {
 namespace {
@@ -35,6 +39,78 @@ TEST(Bodies, KinematicBodyFollowsItsPoseAndKeepsItWhenSwitchedBack) {
   EXPECT_NEAR(p.y, 20, 0.01);  // one step of fall from rest
   s.simulate(0.5);
   EXPECT_LT(box->velocity().y, -4);
+}
+
+// A kinematic body that carries only triggers (a car's crash shell on a body of its own, riding
+// on the car) has nothing to push, yet reads the velocity of its moves, and its triggers meet what
+// they pass: a static box, and a body resting in the way.
+TEST(Bodies, AKinematicBodyOfTriggersReadsItsVelocityAndItsTriggersMeetWhatTheyPass) {
+  PhysicsScene s;
+  s.staticBox("Ground", {0, -0.5f, 0}, {200, 1, 200});
+  GameObject* shell = s.trigger("Shell", {0, 1, -10}, Vec3(1));
+  shell->addComponent<Rigidbody>().isKinematic = true;
+  auto& log = shell->addComponent<EventLog>();
+  s.staticBox("Post", {0, 1, 0}, Vec3(1));
+  s.bodyBox("Crate", {0, 0.5f, 10}, Vec3(1), 20);
+  s.simulate(0.5);  // the crate settles
+  for (int k = 0; k < 150; ++k) {
+    shell->setPosition({0, 1, -10 + 0.2f * static_cast<float>(k + 1)});  // 10 m/s along +z
+    s.step();
+    if (k == 10) EXPECT_NEAR(shell->getComponent<Rigidbody>()->velocity().z, 10, 0.01f);
+  }
+  const std::vector<std::string> seen = [&] {
+    std::vector<std::string> v;
+    for (const auto& e : log.entries) v.push_back(e.kind + " " + e.other);
+    return v;
+  }();
+  EXPECT_EQ(seen, (std::vector<std::string>{"enter Post", "exit Post", "enter Crate", "exit Crate"}));
+}
+
+// Such a body takes part in the step as soon as it has something to take part with: a solid
+// collider (a ball dropped on it rests on it), a switch to dynamic (it falls), a joint (a ball
+// hangs from it).
+TEST(Bodies, AKinematicBodyOfTriggersJoinsTheStepWhenItGetsSomethingToDoThere) {
+  struct Case {
+    const char* name;
+    std::function<void(PhysicsScene&, GameObject& carrier, Rigidbody& ball)> change;
+    std::function<void(GameObject& carrier, Rigidbody& ball)> check;
+  };
+  const Case cases[] = {
+      {"a solid collider added",
+       [](PhysicsScene&, GameObject& carrier, Rigidbody&) { carrier.addComponent<BoxCollider>().size = {4, 0.5f, 4}; },
+       [](GameObject&, Rigidbody& ball) { EXPECT_GT(ball.gameObject().position().y, 10.5f) << "the ball rests on it"; }},
+      {"switched to dynamic",
+       [](PhysicsScene&, GameObject& carrier, Rigidbody&) {
+         auto* rb = carrier.getComponent<Rigidbody>();
+         rb->isKinematic = false;
+         rb->useGravity = true;
+       },
+       [](GameObject& carrier, Rigidbody&) { EXPECT_LT(carrier.position().y, 6.0f) << "it fell"; }},
+      {"a joint from a ball",
+       [](PhysicsScene&, GameObject& carrier, Rigidbody& ball) {
+         ball.gameObject().setPosition(carrier.position() + Vec3(0, -2, 0));
+         auto& joint = ball.gameObject().addComponent<BallJoint>();
+         joint.connectedBody = carrier.getComponent<Rigidbody>();
+         joint.anchor = {0, 2, 0};  // at the carrier's centre
+       },
+       [](GameObject& carrier, Rigidbody& ball) {
+         EXPECT_LT(glm::distance(ball.gameObject().position(), carrier.position()), 2.3f) << "the ball hangs from it";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysicsScene s;
+    s.staticBox("Ground", {0, -0.5f, 0}, {200, 1, 200});
+    GameObject* carrier = s.trigger("Carrier", {0, 10, 0}, Vec3(1));
+    auto& rb = carrier->addComponent<Rigidbody>();
+    rb.isKinematic = true;
+    rb.useGravity = false;
+    Rigidbody* ball = s.bodySphere("Ball", {0, 12, 0}, 0.5f, 1);
+    s.step();
+    c.change(s, *carrier, *ball);
+    s.simulate(1.5);
+    c.check(*carrier, *ball);
+  }
 }
 
 TEST(Bodies, SettingThePoseOfADynamicBodyTeleportsItAndKeepsItsVelocity) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "physics_scene.h"
 #include "platform/physics/physics.h"
 
@@ -133,6 +135,70 @@ TEST(Raycast, MaskedRaysSeeTriggersByTheLayerTheyHaveNow) {
     gate->setLayer(kOld);
     EXPECT_EQ(nearest(kNew), "Wall");
     EXPECT_EQ(nearest(kOld), "Gate");
+  }
+}
+
+// Each engine answers with its own world, whichever was asked last, also when one goes and the
+// next is made where it was: a query reaches the current engine's scene only.
+TEST(Raycast, QueriesReachTheWorldOfTheEngineTheyRunIn) {
+  PhysicsScene a;
+  a.staticBox("InA", {0, 0, 5}, Vec3(1));
+  PhysicsWorld& worldA = PhysicsWorld::of(a.engine);
+  alignas(PhysicsScene) unsigned char place[sizeof(PhysicsScene)];
+  for (const char* name : {"InB", "InC"}) {
+    SCOPED_TRACE(name);
+    auto* b = new (place) PhysicsScene;  // current now, where the last one was
+    EXPECT_EQ(&PhysicsWorld::of(b->engine), b->engine.system<PhysicsWorld>());
+    EXPECT_EQ(&PhysicsWorld::of(a.engine), &worldA);
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 100, hit)) << "an empty world";
+    b->staticBox(name, {0, 0, 3}, Vec3(1));
+    ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
+    EXPECT_EQ(hit.gameObject().name(), name);
+    b->~PhysicsScene();
+  }
+}
+
+// A trigger is found on its layer however its neighbours on that layer come and go: another one
+// switched off, or put on another layer, or every one of the layer gone and one put back.
+TEST(Raycast, TriggersStayFoundWhileOthersLeaveOrJoinTheirLayer) {
+  constexpr int kLayer = 3, kOther = 5;
+  for (const float reach : {8.0f, 400.0f}) {
+    SCOPED_TRACE(reach);
+    PhysicsScene s;
+    GameObject* gate = s.trigger("Gate", {0, 0, 3}, Vec3(1));
+    GameObject* post = s.trigger("Post", {4, 0, 3}, Vec3(1));
+    gate->setLayer(kLayer);
+    post->setLayer(kLayer);
+    s.step();
+    auto seen = [&](float x, int layer) {
+      RaycastHit hit;
+      return Physics::raycast({x, 0, 0}, {0, 0, 1}, reach, hit, 1u << layer, QueryTriggers::Collide) ? hit.gameObject().name()
+                                                                                                    : std::string("none");
+    };
+    post->setActive(false);
+    s.step();
+    EXPECT_EQ(seen(0, kLayer), "Gate") << "the other one switched off";
+    post->setActive(true);
+    gate->setLayer(kOther);
+    s.step();
+    EXPECT_EQ(seen(4, kLayer), "Post") << "the other one put on another layer";
+    EXPECT_EQ(seen(0, kOther), "Gate");
+    post->setActive(false);
+    s.step();
+    EXPECT_EQ(seen(4, kLayer), "none") << "the layer emptied";
+    post->setActive(true);
+    s.step();
+    EXPECT_EQ(seen(4, kLayer), "Post") << "and filled again";
+    // A box moved into the one left on its layer meets it.
+    gate->setLayer(kLayer);
+    post->setActive(false);
+    auto& log = gate->addComponent<EventLog>();
+    GameObject* box = s.staticBox("Box", {0, 0, -4}, Vec3(1));
+    s.step();
+    box->setPosition({0, 0, 3});
+    s.step();
+    EXPECT_EQ(log.count("enter"), 1);
   }
 }
 
