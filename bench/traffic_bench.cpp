@@ -355,7 +355,7 @@ class TrackTrafficKeeper : public Component {
   size_t next_ = 0;
 };
 
-TrackProbe runTrackOne(int frames) {
+TrackProbe runTrackOne(int frames, uint64_t seed) {
   TrackProbe probe;
   probe.steadyFrom = frames / 3;
   probe.steadyTo = frames - 1;
@@ -366,7 +366,7 @@ TrackProbe runTrackOne(int frames) {
   o.frames = frames;
   o.dt = Clock::kFixedStep;  // one fixed step per frame
   o.autopilot = true;
-  o.seed = trackSeed();
+  o.seed = seed;
   o.content = NEARMISS_CONTENT_DIR;
   o.store = "/tmp/nearmiss_traffic_bench.db";
   std::remove(o.store.c_str());
@@ -395,25 +395,53 @@ TrackProbe runTrackOne(int frames) {
   return probe;
 }
 
+// Five runs of the track with five seeds, and their sums: a run of forty cars is chaotic, so a
+// change that only rounds differently sends one seed's run into a jam (few cars awake) and
+// another's out of one; a single seed measures which run it got as much as the code.
+// NM_BENCH_SEED=N runs that seed alone.
 void BM_TrackOnePhysicsTraffic40(benchmark::State& state) {
-  TrackProbe p;
-  for (auto _ : state) p = runTrackOne(4500);
-  if (p.frame < 0) return state.SkipWithError("the run failed");
-  const double wall = std::chrono::duration<double>(p.steadyEnd - p.steadyStart).count();
-  const double simulated = p.simEnd - p.simStart;
-  const int frames = p.steadyTo - p.steadyFrom;
-  const double awake = p.awakeSamples ? static_cast<double>(p.awakeSum) / static_cast<double>(p.awakeSamples) : 0;
-  std::sort(p.frameMs.begin(), p.frameMs.end());
-  state.counters["awakeCars"] = awake;
-  state.counters["awakeOfForty"] = p.awakeSamples ? static_cast<double>(p.keptAwakeSum) / static_cast<double>(p.awakeSamples) : 0;
-  state.counters["carSecondsPerWallSecond"] = simulated * awake / wall;
+  std::vector<uint64_t> seeds = {20240611, 1, 2, 3, 4};
+  if (std::getenv("NM_BENCH_SEED")) seeds = {trackSeed()};
+  double wall = 0, simulated = 0, carSeconds = 0, awakeSum = 0, keptSum = 0, replaced = 0, simTotal = 0;
+  int64_t frames = 0, allocs = 0, samples = 0;
+  std::vector<double> frameMs;
+  std::string poses;
+  for (auto _ : state)
+    for (uint64_t seed : seeds) {
+      TrackProbe p = runTrackOne(4500, seed);
+      if (p.frame < 0) return state.SkipWithError("the run failed");
+      const double w = std::chrono::duration<double>(p.steadyEnd - p.steadyStart).count();
+      const double sim = p.simEnd - p.simStart;
+      const double awake = p.awakeSamples ? static_cast<double>(p.awakeSum) / static_cast<double>(p.awakeSamples) : 0;
+      wall += w;
+      simulated += sim;
+      carSeconds += sim * awake;
+      awakeSum += static_cast<double>(p.awakeSum);
+      keptSum += static_cast<double>(p.keptAwakeSum);
+      samples += p.awakeSamples;
+      frames += p.steadyTo - p.steadyFrom;
+      allocs += static_cast<int64_t>(p.allocAt1 - p.allocAt0);
+      replaced += p.replaced;
+      simTotal += p.simEnd;
+      frameMs.insert(frameMs.end(), p.frameMs.begin(), p.frameMs.end());
+      char awakeText[32];
+      std::snprintf(awakeText, sizeof awakeText, " (%.1f awake)", awake);
+      if (!poses.empty()) poses += ", ";
+      poses += std::to_string(seed);
+      poses += p.poses.substr(5);  // " <hash>"
+      poses += awakeText;
+    }
+  std::sort(frameMs.begin(), frameMs.end());
+  state.counters["awakeCars"] = samples ? awakeSum / static_cast<double>(samples) : 0;
+  state.counters["awakeOfForty"] = samples ? keptSum / static_cast<double>(samples) : 0;
+  state.counters["carSecondsPerWallSecond"] = carSeconds / wall;
   state.counters["simSecondsPerWallSecond"] = simulated / wall;
   state.counters["stepMs"] = wall / (simulated / Clock::kFixedStep) * 1000;
-  state.counters["frameP50Ms"] = p.frameMs.empty() ? 0 : p.frameMs[p.frameMs.size() / 2];
-  state.counters["frameP99Ms"] = p.frameMs.empty() ? 0 : p.frameMs[p.frameMs.size() * 99 / 100];
-  state.counters["allocsPerFrame"] = static_cast<double>(p.allocAt1 - p.allocAt0) / frames;
-  state.counters["replacedPerSecond"] = p.replaced / (p.simEnd > 0 ? p.simEnd : 1);
-  state.SetLabel(p.poses + (silent() ? " silent" : "") + (std::getenv("NM_BENCH_SEED") ? " seed " + std::to_string(trackSeed()) : ""));
+  state.counters["frameP50Ms"] = frameMs.empty() ? 0 : frameMs[frameMs.size() / 2];
+  state.counters["frameP99Ms"] = frameMs.empty() ? 0 : frameMs[frameMs.size() * 99 / 100];
+  state.counters["allocsPerFrame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0;
+  state.counters["replacedPerSecond"] = replaced / (simTotal > 0 ? simTotal : 1);
+  state.SetLabel("poses by seed: " + poses + (silent() ? "; silent" : ""));
 }
 BENCHMARK(BM_TrackOnePhysicsTraffic40)->Iterations(1)->Unit(benchmark::kMillisecond);
 
