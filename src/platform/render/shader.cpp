@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/core/log.h"
 #include "platform/data/asset.h"
 #include "platform/render/builtin_shaders.h"
 #include "platform/render/gl.h"
@@ -171,23 +172,107 @@ bool parseProperty(const std::vector<std::string>& w, ShaderProperty& p, std::st
   return error = "@property " + p.name + ": unknown kind \"" + kind + "\" (float, color, vector, texture)", false;
 }
 
+// Links a pass's compiled stages (deleting them either way) and reads its uniforms into
+// `out`. The current program is left as it was: the renderer caches which one is bound.
+bool linkPass(Shader::Stages& stages, const std::string& origin, int number, ShaderPass& out, std::string& error) {
+  const GLuint v = stages.vertex, f = stages.fragment;
+  stages = {};
+  GLuint prog = glCreateProgram();
+  glAttachShader(prog, v);
+  glAttachShader(prog, f);
+  glBindAttribLocation(prog, 0, "a_position");
+  glBindAttribLocation(prog, 1, "a_normal");
+  glBindAttribLocation(prog, 2, "a_uv");
+  glBindAttribLocation(prog, 3, "a_color");
+  glLinkProgram(prog);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    GLint n = 0;
+    glGetProgramiv(prog, GL_INFO_LOG_LENGTH, &n);
+    std::string l(n > 1 ? n : 1, '\0');
+    glGetProgramInfoLog(prog, n, nullptr, l.data());
+    glDeleteProgram(prog);
+    error = origin + ": pass " + std::to_string(number) + ": link failed: " + trim(l.c_str());
+    return false;
+  }
+  out.program = prog;
+  GLint previous = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
+  glUseProgram(prog);
+  GLint count = 0;
+  glGetProgramiv(prog, GL_ACTIVE_UNIFORMS, &count);
+  int unit = 1;  // unit 0 holds the shadow map
+  for (GLint i = 0; i < count; ++i) {
+    char name[128];
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveUniform(prog, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+    std::string n = name;
+    if (auto br = n.find('['); br != std::string::npos) n = n.substr(0, br);
+    const GLint loc = glGetUniformLocation(prog, name);
+    if (n.rfind("nm_", 0) == 0) {
+      for (int b = 0; b < static_cast<int>(Builtin::Count); ++b)
+        if (n == kBuiltinNames[b]) out.builtin[b] = loc;
+      if (n == "nm_ShadowMap") glUniform1i(loc, 0);
+      continue;
+    }
+    UniformSlot s;
+    s.name = n;
+    s.type = type;
+    s.location = loc;
+    if (size > 1)
+      for (GLint k = 0; k < size; ++k) {
+        s.elements.push_back(n + std::to_string(k));
+        s.elementLocations.push_back(glGetUniformLocation(prog, (n + "[" + std::to_string(k) + "]").c_str()));
+      }
+    if (isSampler(type)) {
+      s.unit = unit++;
+      glUniform1i(loc, s.unit);
+    }
+    out.uniforms.push_back(std::move(s));
+  }
+  glUseProgram(static_cast<GLuint>(previous));
+  return true;
+}
+
 }  // namespace
 
 Shader::~Shader() {
   for (auto* list : {&passes_, &plainPasses_})
     for (auto& p : *list)
       if (p.program) glDeleteProgram(p.program);
+  for (auto* list : {&pending_, &plainPending_})
+    for (auto& s : *list) {
+      if (s.vertex) glDeleteShader(s.vertex);
+      if (s.fragment) glDeleteShader(s.fragment);
+    }
 }
 
-const ShaderPass* Shader::pass(int index) const {
-  if (index < 0 || index >= static_cast<int>(passes_.size()) || !passes_[index].program) return nullptr;
-  return &passes_[index];
+const ShaderPass* Shader::linked(std::vector<ShaderPass>& passes, std::vector<Stages>& pending, int index) const {
+  if (index < 0 || index >= static_cast<int>(passes.size())) return nullptr;
+  if (index < static_cast<int>(pending.size()) && pending[index].vertex) {
+    std::string error;
+    if (!linkPass(pending[index], name_, index, passes[index], error)) logInfo("render: " + error);
+  }
+  return passes[index].program ? &passes[index] : nullptr;
 }
+
+const ShaderPass* Shader::pass(int index) const { return linked(passes_, pending_, index); }
 
 const ShaderPass* Shader::pass(int index, bool plainMainTex) const {
-  if (plainMainTex && index >= 0 && index < static_cast<int>(plainPasses_.size()) && plainPasses_[index].program)
-    return &plainPasses_[index];
+  if (plainMainTex)
+    if (const ShaderPass* p = linked(plainPasses_, plainPending_, index)) return p;
   return pass(index);
+}
+
+const PassState* Shader::passState(int index) const {
+  if (index < 0 || index >= static_cast<int>(passes_.size())) return nullptr;
+  if (!passes_[index].program && (index >= static_cast<int>(pending_.size()) || !pending_[index].vertex))
+    return nullptr;
+  return &passes_[index].state;
 }
 
 const ShaderProperty* Shader::property(const std::string& name) const {
@@ -197,7 +282,7 @@ const ShaderProperty* Shader::property(const std::string& name) const {
 }
 
 std::shared_ptr<Shader> Shader::compile(const std::string& text, const std::string& origin, std::string& error,
-                                        const IncludeResolver& includes) {
+                                        const IncludeResolver& includes, Link link) {
   std::shared_ptr<Shader> sh(new Shader());
   sh->name_ = origin;
   StageText common;
@@ -289,6 +374,8 @@ std::shared_ptr<Shader> Shader::compile(const std::string& text, const std::stri
     for (auto& pass : sh->plainPasses_)
       for (int& b : pass.builtin) b = -1;
   }
+  if (plainVariant) sh->plainPending_.resize(sh->passes_.size());
+  sh->pending_.resize(sh->passes_.size());
   for (int variant = 0; variant < (plainVariant ? 2 : 1); ++variant)
   for (const auto& p : passes) {
     const char* define = variant ? "NM_PLAIN_MAINTEX" : nullptr;
@@ -307,64 +394,16 @@ std::shared_ptr<Shader> Shader::compile(const std::string& text, const std::stri
       error = origin + ": pass " + std::to_string(p.number) + ", fragment stage: " + log;
       return nullptr;
     }
-    GLuint prog = glCreateProgram();
-    glAttachShader(prog, v);
-    glAttachShader(prog, f);
-    glBindAttribLocation(prog, 0, "a_position");
-    glBindAttribLocation(prog, 1, "a_normal");
-    glBindAttribLocation(prog, 2, "a_uv");
-    glBindAttribLocation(prog, 3, "a_color");
-    glLinkProgram(prog);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      GLint n = 0;
-      glGetProgramiv(prog, GL_INFO_LOG_LENGTH, &n);
-      std::string l(n > 1 ? n : 1, '\0');
-      glGetProgramInfoLog(prog, n, nullptr, l.data());
-      glDeleteProgram(prog);
-      error = origin + ": pass " + std::to_string(p.number) + ": link failed: " + trim(l.c_str());
-      return nullptr;
-    }
-    ShaderPass& out = (variant ? sh->plainPasses_ : sh->passes_)[p.number];
-    out.program = prog;
-    out.state = p.state;
-    glUseProgram(prog);
-    GLint count = 0;
-    glGetProgramiv(prog, GL_ACTIVE_UNIFORMS, &count);
-    int unit = 1;  // unit 0 holds the shadow map
-    for (GLint i = 0; i < count; ++i) {
-      char name[128];
-      GLint size = 0;
-      GLenum type = 0;
-      glGetActiveUniform(prog, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
-      std::string n = name;
-      if (auto br = n.find('['); br != std::string::npos) n = n.substr(0, br);
-      const GLint loc = glGetUniformLocation(prog, name);
-      if (n.rfind("nm_", 0) == 0) {
-        for (int b = 0; b < static_cast<int>(Builtin::Count); ++b)
-          if (n == kBuiltinNames[b]) out.builtin[b] = loc;
-        if (n == "nm_ShadowMap") glUniform1i(loc, 0);
-        continue;
+    (variant ? sh->plainPasses_ : sh->passes_)[p.number].state = p.state;
+    (variant ? sh->plainPending_ : sh->pending_)[p.number] = {v, f};
+  }
+  if (link == Link::Now) {
+    for (int variant = 0; variant < (plainVariant ? 2 : 1); ++variant)
+      for (const auto& p : passes) {
+        auto& list = variant ? sh->plainPasses_ : sh->passes_;
+        auto& pending = variant ? sh->plainPending_ : sh->pending_;
+        if (!linkPass(pending[p.number], origin, p.number, list[p.number], error)) return nullptr;
       }
-      UniformSlot s;
-      s.name = n;
-      s.type = type;
-      s.location = loc;
-      if (size > 1)
-        for (GLint k = 0; k < size; ++k) {
-          s.elements.push_back(n + std::to_string(k));
-          s.elementLocations.push_back(glGetUniformLocation(prog, (n + "[" + std::to_string(k) + "]").c_str()));
-        }
-      if (isSampler(type)) {
-        s.unit = unit++;
-        glUniform1i(loc, s.unit);
-      }
-      out.uniforms.push_back(std::move(s));
-    }
-    glUseProgram(0);
   }
   return sh;
 }
@@ -394,7 +433,7 @@ std::shared_ptr<Shader> loadShaderFile(const std::string& file, const std::strin
   }
   std::stringstream ss;
   ss << in.rdbuf();
-  return Shader::compile(ss.str(), path + ".shader", error, contentIncludes());
+  return Shader::compile(ss.str(), path + ".shader", error, contentIncludes(), Shader::Link::OnFirstUse);
 }
 
 namespace {

@@ -81,31 +81,46 @@ class Shader {
   // Resolves an @include name to its text; answers false when there is none.
   using IncludeResolver = std::function<bool(const std::string& name, std::string& text)>;
 
+  // When a pass's program is linked: at once, or when the pass is first asked for (a content
+  // shader whose passes are never drawn, such as an image effect below the quality level,
+  // then holds no linked program in the driver).
+  enum class Link { Now, OnFirstUse };
+  // Compiled stages waiting to be linked into a pass's program (0 when linked or absent).
+  struct Stages {
+    unsigned vertex = 0, fragment = 0;
+  };
+
   // Compiles the text; `origin` names it in messages ("shaders/standard.shader"). Answers
-  // nullptr with `error` naming the origin, the line and the compiler's complaint. Needs the
-  // render context current.
+  // nullptr with `error` naming the origin, the line and the compiler's complaint. Both stages
+  // of every pass are compiled here either way, so a stage that does not compile is reported
+  // at load; a program that then fails to link on first use is logged once and its pass is
+  // absent. Needs the render context current.
   static std::shared_ptr<Shader> compile(const std::string& text, const std::string& origin, std::string& error,
-                                         const IncludeResolver& includes = {});
+                                         const IncludeResolver& includes = {}, Link link = Link::Now);
 
   const std::string& name() const { return name_; }
   int passCount() const { return static_cast<int>(passes_.size()); }
-  // nullptr when the pass does not exist.
+  // nullptr when the pass does not exist (or its program did not link). Links the pass's
+  // program on first use, restoring the current program.
   const ShaderPass* pass(int index) const;
   // The pass for a material whose "_MainTex" is the default white texture: a shader that tests
   // NM_PLAIN_MAINTEX is also built with it defined and can skip the read (a white texel a pixel
   // is a sizeable share of a frame on a software rasteriser). Otherwise the usual pass.
   const ShaderPass* pass(int index, bool plainMainTex) const;
   bool hasPlainMainTex() const { return !plainPasses_.empty(); }
-  // The pass with this number in the file (passes may skip numbers).
+  // The state lines of a pass, without linking its program; nullptr when there is no such pass.
+  const PassState* passState(int index) const;
   int queue() const { return queue_; }
   const std::vector<ShaderProperty>& properties() const { return properties_; }
   const ShaderProperty* property(const std::string& name) const;
 
  private:
   Shader() = default;
+  const ShaderPass* linked(std::vector<ShaderPass>& passes, std::vector<Stages>& pending, int index) const;
   std::string name_;
-  std::vector<ShaderPass> passes_;   // by pass number; gaps have program 0
-  std::vector<ShaderPass> plainPasses_;  // the same with NM_PLAIN_MAINTEX, when the text tests it
+  mutable std::vector<ShaderPass> passes_;   // by pass number; gaps have program 0
+  mutable std::vector<ShaderPass> plainPasses_;  // the same with NM_PLAIN_MAINTEX, when the text tests it
+  mutable std::vector<Stages> pending_, plainPending_;
   std::vector<ShaderProperty> properties_;
   int queue_ = 2000;
 };

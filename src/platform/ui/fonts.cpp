@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <future>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -88,6 +89,12 @@ std::future<Fonts*>& bakeAhead() {
   static std::future<Fonts*> f;
   return f;
 }
+// The same bake again, started ahead for a later render context once the atlas has let go of its
+// pixels: only its pixels are kept (the glyphs are placed alike, bake for bake). Main thread.
+std::future<Fonts*>& pixelsAhead() {
+  static std::future<Fonts*> f;
+  return f;
+}
 bool baked = false;
 
 Fonts& fonts() {
@@ -105,16 +112,41 @@ Fonts& fonts() {
 void bakeFontsAhead() {
 #ifndef __EMSCRIPTEN__  // the browser build has the page's one thread
   // A context that exists counts the atlas's allocations: then the bake waits for first use.
-  if (baked || bakeAhead().valid() || ImGui::GetCurrentContext()) return;
+  if (bakeAhead().valid() || pixelsAhead().valid() || ImGui::GetCurrentContext()) return;
+  std::future<Fonts*>* slot = &bakeAhead();
+  if (baked) {
+    const ImFontAtlas& a = fonts().atlas;
+    if (a.TexPixelsAlpha8 || a.TexPixelsRGBA32) return;  // still has them: nothing to bake
+    slot = &pixelsAhead();
+  }
   try {
-    bakeAhead() = std::async(std::launch::async, bake);
+    *slot = std::async(std::launch::async, bake);
   } catch (const std::system_error&) {
     // No thread to be had: the atlas is baked on first use, as without this call.
   }
 #endif
 }
 
-ImFontAtlas* fontAtlas() { return &fonts().atlas; }
+ImFontAtlas* fontAtlas() {
+  ImFontAtlas& a = fonts().atlas;
+  if (pixelsAhead().valid()) {
+    std::unique_ptr<Fonts> spare(pixelsAhead().get());
+    ImFontAtlas& s = spare->atlas;
+    // The spare is dropped either way; a bake that came out otherwise (the font file changed
+    // meanwhile) leaves the atlas to bake its own pixels when they are next asked for.
+    if (!a.TexPixelsAlpha8 && !a.TexPixelsRGBA32 && s.TexPixelsAlpha8 && s.TexWidth == a.TexWidth &&
+        s.TexHeight == a.TexHeight && s.Fonts.Size == a.Fonts.Size) {
+      a.TexPixelsAlpha8 = s.TexPixelsAlpha8;
+      s.TexPixelsAlpha8 = nullptr;
+    }
+    // Baked with no context counting its blocks, it goes with none.
+    ImGuiContext* current = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(nullptr);
+    spare.reset();
+    ImGui::SetCurrentContext(current);
+  }
+  return &a;
+}
 
 ImFont* fontFor(float pixelSize) {
   Fonts& f = fonts();

@@ -75,6 +75,22 @@ TEST_F(RenderTest, GameFontDrawsTheSameAfterItsPixelsLeftTheCpu) {
   EXPECT_EQ(io.Fonts->TexPixelsAlpha8, nullptr);
   shutdownImGuiRenderer();
   ImGui::DestroyContext(ctx);
+
+  // A later context whose start asks for the pixels ahead finds them ready when its UI starts,
+  // baked off the main thread, and they draw the same glyphs.
+  ui::bakeFontsAhead();
+  ImFontAtlas* atlas = ui::fontAtlas();
+  EXPECT_NE(atlas->TexPixelsAlpha8, nullptr) << "the pixels were baked ahead";
+  ctx = ImGui::CreateContext(atlas);
+  ImGui::GetIO().IniFilename = nullptr;
+  ImGui::GetIO().DisplaySize = ImVec2(160, 120);
+  const std::vector<unsigned char> ahead = picture();
+  EXPECT_TRUE(first == ahead) << "the pixels baked ahead match the first upload's glyphs";
+  EXPECT_EQ(atlas->TexPixelsAlpha8, nullptr) << "and leave the CPU once on the GPU";
+  ui::bakeFontsAhead();  // with a context alive it waits for first use instead
+  EXPECT_EQ(ui::fontAtlas()->TexPixelsAlpha8, nullptr);
+  shutdownImGuiRenderer();
+  ImGui::DestroyContext(ctx);
 }
 
 TEST_F(RenderTest, ImGuiListsOfOneFrameAndFramesOfGrowingSizeEachDrawWhatTheyHold) {
