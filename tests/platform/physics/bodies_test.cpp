@@ -56,7 +56,9 @@ TEST(Bodies, AKinematicBodyOfTriggersReadsItsVelocityAndItsTriggersMeetWhatTheyP
   for (int k = 0; k < 150; ++k) {
     shell->setPosition({0, 1, -10 + 0.2f * static_cast<float>(k + 1)});  // 10 m/s along +z
     s.step();
-    if (k == 10) EXPECT_NEAR(shell->getComponent<Rigidbody>()->velocity().z, 10, 0.01f);
+    if (k == 10) {
+      EXPECT_NEAR(shell->getComponent<Rigidbody>()->velocity().z, 10, 0.01f);
+    }
   }
   const std::vector<std::string> seen = [&] {
     std::vector<std::string> v;
