@@ -15,7 +15,7 @@
 //             carWheelPositions)
 //   road      segment of length size.z, `lanes` lanes of size.x metres each, along z:
 //             0 asphalt, 1 markings, 2 verge and shoulders
-//   barrier   guard rail of length size.z on posts: 0 rail, 1 posts
+//   barrier   guard rail of length size.z on posts standing on y = 0 (no undersides): 0 rail, 1 posts
 //   tree      height size.y; variant 0 conifer, 1 broadleaf; seed varies it: 0 trunk, 1 leaves
 //   lampPost  height size.y, arm over +x: 0 pole, 1 lamp (lit), 2 the lamp's glow (a sprite)
 //   building  footprint size.x by size.z, height size.y; seed varies it: 0 walls, 1 windows, 2 roof
