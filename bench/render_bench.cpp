@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "alloc_counter.h"
@@ -46,6 +47,7 @@ void addMesh(nm::Engine& engine, const char* gen, nm::Vec3 pos, nm::Vec3 size, i
   f.size = size;
   f.variant = variant;
   f.seed = static_cast<int>(pos.z);
+  if (std::string(gen) == "car") f.lodScreenSize = 0.05f;  // as every car template sets it
   o->addComponent<nm::MeshRenderer>().setMaterials(std::move(mats));
 }
 

@@ -12,7 +12,7 @@
 // NEARMISS_BENCH_CONTENT=folder runs it on other content than the shipped folder.
 // The rendered variant draws every frame offscreen at 1280 x 720 at the default quality, and
 // also reports the mean draw calls a frame by pass (shadowDraws, viewDraws, overlayDraws) and
-// the triangles they draw.
+// the triangles they draw (in all and by the same passes).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -49,7 +49,9 @@ struct Probe {
   Clock::time_point last, steadyStart, steadyEnd;
   uint64_t mainAt0 = 0, mainAt1 = 0, allAt0 = 0, allAt1 = 0;
   int awakeCars = 0;
-  double shadowDraws = 0, viewDraws = 0, overlayDraws = 0, triangles = 0;  // sums over the steady frames
+  // Sums over the steady frames.
+  double shadowDraws = 0, viewDraws = 0, overlayDraws = 0, triangles = 0;
+  double shadowTriangles = 0, viewTriangles = 0, overlayTriangles = 0;
 };
 
 // Keeps the extra cars around the player: one that falls far behind comes back ahead of it in
@@ -71,6 +73,9 @@ class TrafficKeeper : public Component {
       p.viewDraws += s.viewDraws;
       p.overlayDraws += s.overlayDraws;
       p.triangles += static_cast<double>(s.triangles);
+      p.shadowTriangles += static_cast<double>(s.shadowTriangles);
+      p.viewTriangles += static_cast<double>(s.viewTriangles);
+      p.overlayTriangles += static_cast<double>(s.overlayTriangles);
     }
     if (p.frame == p.steadyFrom) {
       p.steadyStart = now;
@@ -184,6 +189,9 @@ void report(benchmark::State& state, const Probe& p, int cars) {
     state.counters["viewDraws"] = p.viewDraws / frames;
     state.counters["overlayDraws"] = p.overlayDraws / frames;
     state.counters["triangles"] = p.triangles / frames;
+    state.counters["shadowTriangles"] = p.shadowTriangles / frames;
+    state.counters["viewTriangles"] = p.viewTriangles / frames;
+    state.counters["overlayTriangles"] = p.overlayTriangles / frames;
   }
 }
 

@@ -48,6 +48,12 @@ CARS = [
 # height, and the road's waypoints stand as high. Everything else is placed from the ground up.
 G = -0.6
 
+# Below these sizes on screen (the mesh's bounding sphere across, as a fraction of the view's
+# height) the body and the wheels draw their low-detail meshes: a body about 30 px long at 720
+# lines, a wheel about 10 px across, where the dropped arch steps and spokes no longer show.
+BODY_LOD_SCREEN_SIZE = 0.05
+WHEEL_LOD_SCREEN_SIZE = 0.02
+
 WHEEL_R = {"hatchback": 0.3, "sedan": 0.32, "van": 0.34, "bus": 0.5, "boxTruck": 0.46, "policeCar": 0.33}
 
 
@@ -91,13 +97,15 @@ def build(car):
             [0, G + ((r * 0.9 + body_h / 2) if physics else (r * 0.9 + 0.03 + body_h) / 2), 0], friction=0.6),
     ]
     children = [{"name": "Body", "position": [0, G, 0], "components": [
-        {"type": "MeshFilter", "fields": {"generator": "car", "size": [w, h, l], "variant": car["variant"]}},
+        {"type": "MeshFilter", "fields": {"generator": "car", "size": [w, h, l], "variant": car["variant"],
+                                          "lodScreenSize": BODY_LOD_SCREEN_SIZE}},
         {"type": "MeshRenderer", "fields": {"materials": [paint, "Cars/Materials/glass", "Cars/Materials/trim",
                                                           "Cars/Materials/headlight", "Cars/Materials/taillight",
                                                           "Effects/Materials/lampGlows"]}}]}]
     for wn, x, z in wheels:
         children.append({"name": "Wheel" + wn + "Visual", "position": [x, G + r, z], "components": [
-            {"type": "MeshFilter", "fields": {"generator": "wheel", "size": [0.24, 2 * r, 2 * r], "segments": 12}},
+            {"type": "MeshFilter", "fields": {"generator": "wheel", "size": [0.24, 2 * r, 2 * r], "segments": 12,
+                                              "lodScreenSize": WHEEL_LOD_SCREEN_SIZE}},
             {"type": "MeshRenderer", "fields": {"materials": ["Cars/Materials/tyre", "Cars/Materials/rim"]}}]})
     if car.get("box"):
         # The cargo box over the truck's rear; the cab is the mesh's front.

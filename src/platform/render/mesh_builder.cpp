@@ -77,9 +77,9 @@ void MeshBuilder::tri(Vec3 a, Vec3 b, Vec3 c) {
   poly(t, 3);
 }
 
-void MeshBuilder::box(Vec3 c, Vec3 h) { taperedBox(c, h, 0); }
+void MeshBuilder::box(Vec3 c, Vec3 h, bool bottom) { taperedBox(c, h, 0, bottom); }
 
-void MeshBuilder::taperedBox(Vec3 c, Vec3 h, float taper) {
+void MeshBuilder::taperedBox(Vec3 c, Vec3 h, float taper, bool bottom) {
   const float tx = std::max(0.0f, h.x - taper), tz = std::max(0.0f, h.z - taper);
   const Vec3 b0 = c + Vec3(-h.x, -h.y, -h.z), b1 = c + Vec3(h.x, -h.y, -h.z), b2 = c + Vec3(h.x, -h.y, h.z),
              b3 = c + Vec3(-h.x, -h.y, h.z);
@@ -90,7 +90,7 @@ void MeshBuilder::taperedBox(Vec3 c, Vec3 h, float taper) {
   quad(b3, t3, t0, b0);  // -x
   quad(b1, t1, t2, b2);  // +x
   quad(t0, t3, t2, t1);  // top
-  quad(b0, b1, b2, b3);  // bottom
+  if (bottom) quad(b0, b1, b2, b3);
 }
 
 void MeshBuilder::cylinder(Vec3 base, float r0, float r1, float height, int seg, bool caps) {

@@ -24,10 +24,11 @@ class MeshBuilder {
   void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d);
   void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec2 ua, Vec2 ub, Vec2 uc, Vec2 ud);
   void tri(Vec3 a, Vec3 b, Vec3 c);
-  // An axis-aligned box by centre and half sizes (faces out).
-  void box(Vec3 center, Vec3 half);
+  // An axis-aligned box by centre and half sizes (faces out). Without `bottom` its underside is
+  // left out: a box standing on the ground never shows it, not even in a shadow map.
+  void box(Vec3 center, Vec3 half, bool bottom = true);
   // A box whose top is narrower by `taper` on x and z (roofs, lamp heads).
-  void taperedBox(Vec3 center, Vec3 half, float taper);
+  void taperedBox(Vec3 center, Vec3 half, float taper, bool bottom = true);
   // A cylinder or cone along +y from `base`; radius r0 at the bottom, r1 at the top.
   void cylinder(Vec3 base, float r0, float r1, float height, int segments, bool caps);
   // A cylinder along +x (wheels): centre, radius, width.

@@ -35,14 +35,34 @@ std::shared_ptr<Mesh> MeshFilter::mesh() {
     std::string error;
     mesh_ = sharedGeneratedMesh(generator, p, error);
     if (!mesh_) logInfo("MeshFilter on \"" + gameObject().path() + "\": " + error);
+    // Built now rather than the first time the object looks small, so switching costs nothing.
+    lowBuilt_ = false;
+    if (mesh_ && lodScreenSize > 0) buildLowDetail();
   }
   return mesh_;
+}
+
+void MeshFilter::buildLowDetail() {
+  lowBuilt_ = true;
+  lowDetail_.reset();
+  if (model || generator.empty() || !hasLowDetail(generator)) return;
+  std::string error;
+  lowDetail_ = sharedGeneratedMesh(generator, {size, segments, variant, lanes, seed}, error, Detail::Low);
+}
+
+Mesh* MeshFilter::meshAt(float screenSize) {
+  Mesh* full = mesh().get();
+  if (!full || screenSize >= lodScreenSize) return full;
+  if (!lowBuilt_) buildLowDetail();  // lodScreenSize was set after the mesh was built
+  return lowDetail_ ? lowDetail_.get() : full;
 }
 
 void MeshFilter::setMesh(std::shared_ptr<Mesh> m) {
   model = {};
   generator.clear();
   mesh_ = std::move(m);
+  lowDetail_.reset();
+  lowBuilt_ = true;
   built_ = true;
 }
 
@@ -50,6 +70,8 @@ void MeshFilter::regenerate() {
   if (!generator.empty()) {
     built_ = false;
     mesh_.reset();
+    lowDetail_.reset();
+    lowBuilt_ = false;
   }
 }
 

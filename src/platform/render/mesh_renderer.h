@@ -28,11 +28,19 @@ class MeshFilter : public Component {
   int variant = 0;      // shape variant (car body kind, tree kind, ...)
   int lanes = 2;        // road lanes
   int seed = 0;         // variation of scenery
+  // Where the generator has a low-detail variant (procedural.h), it draws instead while the
+  // object looks smaller than this: its bounds' sphere across, as a fraction of the view's
+  // height (screen_size.h). 0: always the full mesh. The shadow map switches from four times
+  // this size in the main camera's view: a shadow shows the outline only.
+  float lodScreenSize = 0;
 
   // ---- Run time
   // The mesh drawn: the model, else the generated mesh (built on first use and shared with every
   // filter of the same settings: read it, do not edit it), else the run-time mesh given here.
   std::shared_ptr<Mesh> mesh();
+  // The mesh to draw at `screenSize` (see lodScreenSize): the low-detail variant where it
+  // applies, else mesh(). Never empty while mesh() is not.
+  Mesh* meshAt(float screenSize);
   void setMesh(std::shared_ptr<Mesh> m);
   // Throws the generated mesh away so that changed settings take effect.
   void regenerate();
@@ -40,7 +48,10 @@ class MeshFilter : public Component {
 
  private:
   std::shared_ptr<Mesh> mesh_;
+  void buildLowDetail();
+  std::shared_ptr<Mesh> lowDetail_;  // built with mesh_ when lodScreenSize is set, else when first asked
   bool built_ = false;
+  bool lowBuilt_ = false;  // lowDetail_ is what these settings make (possibly none)
 };
 
 class MeshRenderer : public Component {

@@ -14,14 +14,22 @@ using Generator = std::shared_ptr<Mesh> (*)(const MeshParams&);
 struct Entry {
   const char* name;
   Generator make;
+  Generator lowDetail = nullptr;  // a variant for the object seen small, where there is one
 };
 const Entry kGenerators[] = {
-    {"box", makeBox},         {"plane", makePlane},       {"cylinder", makeCylinder}, {"wheel", makeWheel},
-    {"car", makeCarBody},     {"road", makeRoad},         {"barrier", makeBarrier},   {"tree", makeTree},
-    {"lampPost", makeLampPost}, {"building", makeBuilding},
+    {"box", makeBox},
+    {"plane", makePlane},
+    {"cylinder", makeCylinder},
+    {"wheel", makeWheel, makeWheelLowDetail},
+    {"car", makeCarBody, makeCarBodyLowDetail},
+    {"road", makeRoad},
+    {"barrier", makeBarrier},
+    {"tree", makeTree},
+    {"lampPost", makeLampPost},
+    {"building", makeBuilding},
 };
-// What tells two generated meshes apart: the generator and every parameter it reads.
-using MeshKey = std::tuple<std::string, float, float, float, int, int, int, int>;
+// What tells two generated meshes apart: the generator, the detail and every parameter it reads.
+using MeshKey = std::tuple<std::string, bool, float, float, float, int, int, int, int>;
 std::map<MeshKey, std::weak_ptr<Mesh>>& sharedMeshes() {
   static std::map<MeshKey, std::weak_ptr<Mesh>> meshes;
   return meshes;
@@ -52,7 +60,13 @@ std::string checkMeshParams(const std::string& generator, const MeshParams& p) {
   return {};
 }
 
-std::shared_ptr<Mesh> generateMesh(const std::string& generator, const MeshParams& p, std::string& error) {
+bool hasLowDetail(const std::string& generator) {
+  return std::any_of(std::begin(kGenerators), std::end(kGenerators),
+                     [&](const Entry& e) { return e.lowDetail && generator == e.name; });
+}
+
+std::shared_ptr<Mesh> generateMesh(const std::string& generator, const MeshParams& p, std::string& error,
+                                   Detail detail) {
   if (std::string why = checkMeshParams(generator, p); !why.empty()) {
     error = std::move(why);
     return nullptr;
@@ -62,21 +76,23 @@ std::shared_ptr<Mesh> generateMesh(const std::string& generator, const MeshParam
     MeshParams q = p;
     q.segments = std::clamp(q.segments, 3, 128);
     q.lanes = std::clamp(q.lanes, 1, 8);
-    auto m = e.make(q);
+    auto m = (detail == Detail::Low && e.lowDetail ? e.lowDetail : e.make)(q);
     m->name = generator;
     return m;
   }
   return nullptr;
 }
 
-std::shared_ptr<Mesh> sharedGeneratedMesh(const std::string& generator, const MeshParams& p, std::string& error) {
-  const MeshKey key{generator, p.size.x, p.size.y, p.size.z, p.segments, p.variant, p.lanes, p.seed};
+std::shared_ptr<Mesh> sharedGeneratedMesh(const std::string& generator, const MeshParams& p, std::string& error,
+                                          Detail detail) {
+  if (detail == Detail::Low && !hasLowDetail(generator)) detail = Detail::Full;
+  const MeshKey key{generator, detail == Detail::Low, p.size.x, p.size.y, p.size.z, p.segments, p.variant, p.lanes, p.seed};
   auto& meshes = sharedMeshes();
   if (auto it = meshes.find(key); it != meshes.end()) {
     if (auto m = it->second.lock()) return m;
     meshes.erase(it);
   }
-  auto m = generateMesh(generator, p, error);
+  auto m = generateMesh(generator, p, error, detail);
   if (!m) return nullptr;
   // Entries whose meshes have all gone are swept out every so many new ones, so the table stays
   // about the size of what is alive.

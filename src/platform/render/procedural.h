@@ -15,7 +15,7 @@
 //             carWheelPositions)
 //   road      segment of length size.z, `lanes` lanes of size.x metres each, along z:
 //             0 asphalt, 1 markings, 2 verge and shoulders
-//   barrier   guard rail of length size.z on posts: 0 rail, 1 posts
+//   barrier   guard rail of length size.z on posts standing on y = 0 (no undersides): 0 rail, 1 posts
 //   tree      height size.y; variant 0 conifer, 1 broadleaf; seed varies it: 0 trunk, 1 leaves
 //   lampPost  height size.y, arm over +x: 0 pole, 1 lamp (lit), 2 the lamp's glow (a sprite)
 //   building  footprint size.x by size.z, height size.y; seed varies it: 0 walls, 1 windows, 2 roof
@@ -37,17 +37,26 @@ struct MeshParams {
   int seed = 0;
 };
 
+// How much a generated mesh shows: all of it, or the generator's low-detail variant for the
+// object seen small (the same size, outline and material slots from fewer triangles; "car" and
+// "wheel" have one, the rest answer their full mesh).
+enum class Detail { Full, Low };
+
 // The largest generated extent on any axis, in metres.
 inline constexpr float kMaxGeneratedSize = 2000;
 // Answers nullptr with `error` naming the generator when it is unknown or a size is not
 // positive or past kMaxGeneratedSize.
-std::shared_ptr<Mesh> generateMesh(const std::string& generator, const MeshParams& params, std::string& error);
+std::shared_ptr<Mesh> generateMesh(const std::string& generator, const MeshParams& params, std::string& error,
+                                   Detail detail = Detail::Full);
+// Whether the generator has a low-detail variant.
+bool hasLowDetail(const std::string& generator);
 // What generateMesh would refuse these settings for, without building anything; empty when fine.
 std::string checkMeshParams(const std::string& generator, const MeshParams& params);
 // The same, shared: objects that ask for the same generator with the same parameters (every
 // wheel of a car model, every tree of a kind) get one mesh, built once and uploaded once, while
 // any of them holds it. The mesh is shared, so its holders only read it.
-std::shared_ptr<Mesh> sharedGeneratedMesh(const std::string& generator, const MeshParams& params, std::string& error);
+std::shared_ptr<Mesh> sharedGeneratedMesh(const std::string& generator, const MeshParams& params, std::string& error,
+                                          Detail detail = Detail::Full);
 // The generator names, for messages and tools.
 const std::vector<std::string>& generatorNames();
 

@@ -159,4 +159,45 @@ std::shared_ptr<Mesh> makeWheel(const MeshParams& p) {
   return b.finish();
 }
 
+// The wheel as seen from afar: the tread as one band and each face as flat discs in the full
+// wheel's radii (the tyre's sidewall, the bright lip and, inside it, the spokes over the dark
+// inside blended into one grey) under the hub's cone.
+std::shared_ptr<Mesh> makeWheelLowDetail(const MeshParams& p) {
+  MeshBuilder b(2);
+  const float r = p.size.y / 2, w = p.size.x;
+  const int seg = std::clamp(p.segments / 2, 6, 16);
+  const float rLip = r * 0.62f, rWell = r * 0.55f;
+  b.slot(0);
+  b.color({1, 1, 1, 1});
+  b.cylinderX({0, 0, 0}, r, w, seg, false);
+  for (int side = -1; side <= 1; side += 2) {
+    const float sx = static_cast<float>(side);
+    const Vec3 out(sx, 0, 0);
+    const float xFace = sx * w * 0.5f;
+    Vec3 disc[16];
+    b.slot(0);
+    b.color({1, 1, 1, 1});
+    for (int i = 0; i < seg; ++i) disc[i] = around(xFace, kTau * i / seg, r);
+    facePoly(b, disc, seg, out);
+    b.slot(1);
+    for (int i = 0; i < seg; ++i) {
+      const float a0 = kTau * i / seg, a1 = kTau * (i + 1) / seg;
+      const float xl = xFace + sx * 0.004f;
+      facePoly(b, {around(xl, a0, rLip), around(xl, a1, rLip), around(xl, a1, rWell), around(xl, a0, rWell)}, out);
+    }
+    b.color({0.4f, 0.4f, 0.42f, 1});
+    for (int i = 0; i < seg; ++i) disc[i] = around(xFace + sx * 0.004f, kTau * i / seg, rWell);
+    facePoly(b, disc, seg, out);
+    // The hub's cone, standing as far out as the full wheel's.
+    b.color({1, 1, 1, 1});
+    const float rHub = r * 0.17f, xTip = sx * w * 0.59f;
+    for (int i = 0; i < 6; ++i) {
+      const float a0 = kTau * i / 6, a1 = kTau * (i + 1) / 6;
+      facePoly(b, {around(xFace + sx * 0.004f, a0, rHub), around(xFace + sx * 0.004f, a1, rHub), Vec3(xTip, 0, 0)},
+               out + around(0, (a0 + a1) * 0.5f, 1));
+    }
+  }
+  return b.finish();
+}
+
 }  // namespace nm

@@ -163,8 +163,9 @@ class CarHull {
     if (c > 0.03f * H_) out[7].y = std::max(out[7].y, out[6].y + 0.01f * H_);
   }
 
-  // Stations along z: every line's corners, the arch samples and the rounded ends.
-  std::vector<float> stations() const {
+  // Stations along z: every line's corners, the arch samples and the rounded ends. A coarse hull
+  // (for a car seen small) samples each arch and cabin slope more sparsely.
+  std::vector<float> stations(bool coarse = false) const {
     std::vector<float> z;
     for (const Vec2& p : s_.deck) z.push_back(p.x * L_);
     z.push_back(s_.cabinRear * L_);
@@ -174,11 +175,13 @@ class CarHull {
     // stays level, so each band there twists; short steps keep its two triangles in one plane
     // rather than one of them tipping up toward the sky and flashing in the light.
     for (const auto& [z0, z1] : {std::pair{s_.cabinRear, s_.roof.front().x}, std::pair{s_.roof.back().x, s_.cabinFront}})
-      for (int i = 1; i < 6; ++i) z.push_back((z0 + (z1 - z0) * i / 6.0f) * L_);
+      for (int i = coarse ? 3 : 1; i < 6; i += coarse ? 6 : 1) z.push_back((z0 + (z1 - z0) * i / 6.0f) * L_);
+    const int archSteps = coarse ? 2 : 8;
     for (float wz : {wheels_[0].z, wheels_[2].z})
-      for (int i = 0; i <= 8; ++i) z.push_back(wz - archR_ * std::cos(3.1415926f * i / 8.0f));
+      for (int i = 0; i <= archSteps; ++i) z.push_back(wz - archR_ * std::cos(3.1415926f * i / archSteps));
     const float rearArch = -s_.wheelZ * L_ - archR_, frontArch = s_.wheelZ * L_ + archR_;
-    for (float f : {0.35f, 0.7f}) {
+    const std::vector<float> overhangSteps = coarse ? std::vector<float>{0.5f} : std::vector<float>{0.35f, 0.7f};
+    for (float f : overhangSteps) {
       z.push_back(rearArch + (-L_ * 0.5f - rearArch) * f);
       z.push_back(frontArch + (L_ * 0.5f - frontArch) * f);
     }
@@ -558,14 +561,14 @@ void carWheelPositions(int variant, Vec3 size, Vec3 out[4], float& wheelDiameter
 
 namespace {
 
-std::shared_ptr<Mesh> carMesh(const MeshParams& p, bool details) {
+std::shared_ptr<Mesh> carMesh(const MeshParams& p, bool details, bool coarse) {
   const Shape& s = shape(p.variant);
   CarHull h(s, p.size);
   Vec3 wheels[4];
   float d = 0;
   carWheelPositions(p.variant, p.size, wheels, d);
   h.setWheels(wheels, d);
-  const std::vector<float> zs = h.stations();
+  const std::vector<float> zs = h.stations(coarse);
   MeshBuilder b(6);
   buildHull(b, h, zs);
   if (details) {
@@ -578,7 +581,8 @@ std::shared_ptr<Mesh> carMesh(const MeshParams& p, bool details) {
 
 }  // namespace
 
-std::shared_ptr<Mesh> makeCarBody(const MeshParams& p) { return carMesh(p, true); }
-std::shared_ptr<Mesh> makeCarHull(const MeshParams& p) { return carMesh(p, false); }
+std::shared_ptr<Mesh> makeCarBody(const MeshParams& p) { return carMesh(p, true, false); }
+std::shared_ptr<Mesh> makeCarBodyLowDetail(const MeshParams& p) { return carMesh(p, true, true); }
+std::shared_ptr<Mesh> makeCarHull(const MeshParams& p) { return carMesh(p, false, false); }
 
 }  // namespace nm

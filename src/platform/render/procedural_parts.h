@@ -11,6 +11,10 @@ std::shared_ptr<Mesh> makePlane(const MeshParams& p);
 std::shared_ptr<Mesh> makeCylinder(const MeshParams& p);
 std::shared_ptr<Mesh> makeWheel(const MeshParams& p);
 std::shared_ptr<Mesh> makeCarBody(const MeshParams& p);
+// Low-detail variants for objects seen small: the same outline, slots and lamps from fewer
+// triangles.
+std::shared_ptr<Mesh> makeWheelLowDetail(const MeshParams& p);
+std::shared_ptr<Mesh> makeCarBodyLowDetail(const MeshParams& p);
 // The car body's painted shell alone, without glass, lamps or fittings: a closed solid.
 std::shared_ptr<Mesh> makeCarHull(const MeshParams& p);
 std::shared_ptr<Mesh> makeRoad(const MeshParams& p);

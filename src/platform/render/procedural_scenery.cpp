@@ -74,9 +74,10 @@ std::shared_ptr<Mesh> makeBarrier(const MeshParams& p) {
   b.quad({x, y1, z0}, {x, y1, z1}, {0, y1, z1}, {0, y1, z0});
   b.quad({0, y0, z0}, {0, y1, z0}, {0, y1, z1}, {0, y0, z1});
   b.quad({x, y0, z0}, {0, y0, z0}, {0, y0, z1}, {x, y0, z1});
-  // Posts every 2 m.
+  // Posts every 2 m, standing on the ground: their undersides never show (and were a sixth of
+  // the barrier's triangles).
   b.slot(1);
-  for (float z = z0 + 1; z < z1; z += 2) b.box({0.06f, 0.4f * h, z}, {0.06f, 0.4f * h, 0.06f});
+  for (float z = z0 + 1; z < z1; z += 2) b.box({0.06f, 0.4f * h, z}, {0.06f, 0.4f * h, 0.06f}, false);
   return b.finish();
 }
 

@@ -79,7 +79,8 @@ void registerRenderTypes() {
       .field("segments", &MeshFilter::segments)
       .field("variant", &MeshFilter::variant)
       .field("lanes", &MeshFilter::lanes)
-      .field("seed", &MeshFilter::seed);
+      .field("seed", &MeshFilter::seed)
+      .field("lodScreenSize", &MeshFilter::lodScreenSize);
   registerComponent<MeshRenderer>("MeshRenderer")
       .field("materials", &MeshRenderer::materials)
       .field("castShadows", &MeshRenderer::castShadows)

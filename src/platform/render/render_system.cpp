@@ -171,6 +171,7 @@ void RenderSystem::render() {
   }
   renderShadows();
   stats_.shadowDraws = stats_.drawCalls;
+  stats_.shadowTriangles = stats_.triangles;
 
   auto& reg = RenderRegistry::get();
   cameraOrder_.assign(reg.cameras.begin(), reg.cameras.end());
@@ -188,6 +189,7 @@ void RenderSystem::render() {
   }
 
   stats_.viewDraws = stats_.drawCalls - stats_.shadowDraws;
+  stats_.viewTriangles = stats_.triangles - stats_.shadowTriangles;
   const RenderTarget frame = frameTarget();
   if (scaledFrame_ && quality_.resolutionScale < 0.999f) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, scaledFrame_->framebuffer());
@@ -205,6 +207,7 @@ void RenderSystem::render() {
     gpu_.invalidate();
   }
   stats_.overlayDraws = stats_.drawCalls - stats_.shadowDraws - stats_.viewDraws;
+  stats_.overlayTriangles = stats_.triangles - stats_.shadowTriangles - stats_.viewTriangles;
   glBindVertexArray(0);
   glBindFramebuffer(GL_FRAMEBUFFER, frame.fbo);
 
@@ -236,8 +239,10 @@ void RenderSystem::renderShadows() {
   const float radius = quality_.shadowDistance * 0.5f;
   if (main) focus = main->gameObject().position() + main->gameObject().forward() * radius * 0.8f;
   shadow_->ensure(quality_.shadowMapSize);
+  ShadowMap::Viewer viewer;
+  if (main) viewer = {main->gameObject().position(), main->projectionMatrix(), true};
   stats_.shadowCasters = shadow_->render(*this, RenderRegistry::get().batches, RenderRegistry::get().renderers,
-                                        -sun->direction(), focus, radius);
+                                        -sun->direction(), focus, radius, viewer);
   view_.shadowMatrix = shadow_->matrix();
   view_.shadowTexture = shadow_->texture();
   view_.shadowParams = Vec4(std::clamp(sun->shadowStrength, 0.0f, 1.0f), sun->shadowBias,

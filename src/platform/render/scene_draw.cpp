@@ -14,6 +14,7 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/registry.h"
 #include "platform/render/render_system.h"
+#include "platform/render/screen_size.h"
 #include "platform/render/static_batch.h"
 
 namespace nm {
@@ -130,13 +131,14 @@ void RenderSystem::drawScene(Camera& camera, bool mirrored) {
     GameObject& o = r->gameObject();
     if (!o.activeInHierarchy() || !(camera.cullingMask & (1 << (o.layer() & 31)))) continue;
     MeshFilter* f = r->filter();
-    Mesh* mesh = f ? f->mesh().get() : nullptr;
-    if (!mesh || mesh->indices.empty()) continue;
+    Mesh* full = f ? f->mesh().get() : nullptr;
+    if (!full || full->indices.empty()) continue;
     const Bounds b = r->worldBounds();
     const float dist = glm::length(b.center - eye);
     const float nearest = std::max(0.0f, dist - glm::length(b.extents));
     if (nearest > reach) continue;
     if (!frustum.visible(b)) continue;
+    Mesh* mesh = f->meshAt(screenSize(b, dist, view_.proj));
     for (size_t i = 0; i < mesh->subMeshCount(); ++i) {
       const SubMesh sm = mesh->subMesh(i);
       if (!sm.indexCount) continue;

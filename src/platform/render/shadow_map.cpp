@@ -1,5 +1,7 @@
 #include "platform/render/shadow_map.h"
 
+#include <limits>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/object.h"
@@ -9,6 +11,7 @@
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_system.h"
+#include "platform/render/screen_size.h"
 #include "platform/render/shader.h"
 
 namespace nm {
@@ -42,7 +45,8 @@ void ShadowMap::ensure(int size) {
 }
 
 int ShadowMap::render(RenderSystem& rs, const std::vector<StaticBatch*>& batches,
-                      const std::vector<MeshRenderer*>& renderers, Vec3 toSun, Vec3 focus, float radius) {
+                      const std::vector<MeshRenderer*>& renderers, Vec3 toSun, Vec3 focus, float radius,
+                      const Viewer& viewer) {
   auto shader = builtinShader(BuiltinShader::ShadowDepth);
   if (!shader || !texture_) return 0;
   const ShaderPass& pass = *shader->pass(0);
@@ -104,9 +108,16 @@ int ShadowMap::render(RenderSystem& rs, const std::vector<StaticBatch*>& batches
   for (MeshRenderer* r : renderers) {
     if (!r->castShadows) continue;
     MeshFilter* f = r->filter();
-    auto mesh = f ? f->mesh() : nullptr;
-    if (!mesh) continue;
-    if (inReach(r->worldBounds()) < 0) continue;
+    if (!f || !f->mesh()) continue;
+    const Bounds b = r->worldBounds();
+    if (inReach(b) < 0) continue;
+    // The map holds outlines only, so a caster takes its low-detail mesh from several times the
+    // size on screen at which the view does; nearer than that (the player's car under the
+    // camera) its shadow is large and sharp enough to show the difference.
+    constexpr float kShadowDetailMargin = 4;
+    const float size = viewer.present ? screenSize(b, glm::length(b.center - viewer.eye), viewer.proj)
+                                      : std::numeric_limits<float>::max();
+    Mesh* mesh = f->meshAt(size / kShadowDetailMargin);
     if (!mesh->bind()) continue;
     rs.gpu().setModel(pass, v, r->gameObject().localToWorld(), false);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh->indices.size()), GL_UNSIGNED_INT, nullptr);

@@ -16,11 +16,18 @@ class ShadowMap {
   ~ShadowMap();
   // (Re)allocates the depth texture; size in texels per side.
   void ensure(int size);
+  // Where the main camera is and its projection: how big a caster looks in the picture its
+  // shadow falls in, which picks the caster's mesh detail.
+  struct Viewer {
+    Vec3 eye{0};
+    Mat4 proj{1};
+    bool present = false;  // without one, casters draw their full meshes
+  };
   // Draws the casters: the static batches' shadow-casting groups, then the renderers drawn on
   // their own. `toSun` points toward the sun; the box is `radius` around `focus`. Answers the
   // number of draws.
   int render(RenderSystem& rs, const std::vector<StaticBatch*>& batches, const std::vector<MeshRenderer*>& renderers,
-             Vec3 toSun, Vec3 focus, float radius);
+             Vec3 toSun, Vec3 focus, float radius, const Viewer& viewer);
   // World to shadow-map coordinates (x, y in 0..1, z the depth to compare).
   const Mat4& matrix() const { return matrix_; }
   unsigned texture() const { return texture_; }

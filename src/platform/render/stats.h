@@ -14,6 +14,10 @@ struct RenderStats {
   int shadowDraws = 0;
   int viewDraws = 0;
   int overlayDraws = 0;
+  // Triangles by the same passes.
+  int64_t shadowTriangles = 0;
+  int64_t viewTriangles = 0;
+  int64_t overlayTriangles = 0;
   double cpuFrameMs = 0;   // time spent in the render step on the main thread
   // Time until the GPU had finished the frame (measured only while measureGpu is set, since it
   // waits for the GPU); -1 when not measured.
