@@ -57,8 +57,8 @@ bool bakesInBatch(const Material* m) {
   if (m->renderQueue() < 2500) return true;
   // Light added over the picture (lamp glows) sums the same in any order, so it needs no sorting
   // against other transparent draws and can be merged; blends that cover what lies behind cannot.
-  const ShaderPass* pass = m->shader()->pass(0);
-  return pass && pass->state.blend == BlendMode::Additive && m->shader()->passCount() == 1;
+  const PassState* state = m->shader()->passState(0);  // its state lines: no need to link it
+  return state && state->blend == BlendMode::Additive && m->shader()->passCount() == 1;
 }
 
 void StaticBatch::build() {
