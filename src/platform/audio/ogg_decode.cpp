@@ -40,27 +40,8 @@ class OggReader final : public ClipReader {
   explicit OggReader(stb_vorbis* v, std::vector<char> arena = {})
       : arena_(std::move(arena)), v_(v), channels_(stb_vorbis_get_info(v).channels) {}
   ~OggReader() override { stb_vorbis_close(v_); }
-  int read(int16_t* out, int frames) override {
-    int total = 0;
-    // The decoder answers a packet at a time: ask until the span is full or the stream ends.
-    while (total < frames) {
-      const int n = stb_vorbis_get_samples_short_interleaved(v_, channels_, out + static_cast<size_t>(total) * channels_,
-                                                             (frames - total) * channels_);
-      if (n <= 0) break;
-      total += n;
-    }
-    return total;
-  }
-  int readFloat(float* out, int frames) override {
-    int total = 0;
-    while (total < frames) {
-      const int n = stb_vorbis_get_samples_float_interleaved(v_, channels_, out + static_cast<size_t>(total) * channels_,
-                                                             (frames - total) * channels_);
-      if (n <= 0) break;
-      total += n;
-    }
-    return total;
-  }
+  int read(int16_t* out, int frames) override { return fill(out, frames, stb_vorbis_get_samples_short_interleaved); }
+  int readFloat(float* out, int frames) override { return fill(out, frames, stb_vorbis_get_samples_float_interleaved); }
   void rewind() override { stb_vorbis_seek_start(v_); }
 
   // Opens `file` with the decoder's memory in one block of `arenaBytes` (none: as it goes).
@@ -77,6 +58,18 @@ class OggReader final : public ClipReader {
   }
 
  private:
+  // The decoder answers a packet at a time: ask until the span is full or the stream ends.
+  template <class T, class Decode>
+  int fill(T* out, int frames, Decode decode) {
+    int total = 0;
+    while (total < frames) {
+      const int n = decode(v_, channels_, out + static_cast<size_t>(total) * channels_, (frames - total) * channels_);
+      if (n <= 0) break;
+      total += n;
+    }
+    return total;
+  }
+
   std::vector<char> arena_;  // where the decoder lives, when it was given one
   stb_vorbis* v_;
   int channels_;
