@@ -231,7 +231,19 @@ def boot_scene():
             mesh("Standard", [-0.6, 0, 0], "box", [0.2, 0.2, 0.2], ["Garage/Materials/floor"]),
             mesh("Glow", [-0.2, 0, 0], "box", [0.2, 0.2, 0.2], ["Garage/Materials/glow"]),
             mesh("Paint", [0.2, 0, 0], "box", [0.2, 0.2, 0.2], ["Cars/Materials/car1Paint"]),
-            mesh("Glass", [0.6, 0, 0], "box", [0.2, 0.2, 0.2], ["Cars/Materials/glass"])]},
+            mesh("Glass", [0.6, 0, 0], "box", [0.2, 0.2, 0.2], ["Cars/Materials/glass"]),
+            # The shown car as the garage draws it (all six of its surfaces, lamp halos included)
+            # and one of its wheels, and the showroom's other surfaces.
+            {"name": "Car", "position": [0, -0.4, 0], "scale": [0.05, 0.05, 0.05], "components": [
+                {"type": "MeshFilter", "fields": {"generator": "car"}},
+                {"type": "MeshRenderer", "fields": {"materials": [
+                    "Cars/Materials/car1Paint", "Cars/Materials/glass", "Cars/Materials/trim",
+                    "Cars/Materials/headlight", "Cars/Materials/taillight", "Effects/Materials/lampGlows"]}}]},
+            {"name": "Wheel", "position": [0.4, -0.4, 0], "scale": [0.2, 0.2, 0.2], "components": [
+                {"type": "MeshFilter", "fields": {"generator": "wheel"}},
+                {"type": "MeshRenderer", "fields": {"materials": ["Cars/Materials/tyre", "Cars/Materials/rim"]}}]}] +
+            [mesh(m.split("/")[-1].capitalize(), [-0.6 + 0.3 * i, 0.4, 0], "box", [0.2, 0.2, 0.2], ["Garage/Materials/" + m])
+             for i, m in enumerate(("turntable", "wall", "ceiling", "panel"))]},
         canvas,
         {"name": "Boot", "components": [{"type": "FirstScene", "fields": {"progressImage": "Canvas/Bar"}}]},
     ]}
