@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/app/platform.h"
+#include "platform/app/runner.h"
 #include "platform/core/engine.h"
 #include "platform/data/content.h"
 #include "platform/store/save_store.h"
@@ -62,7 +63,7 @@ void BM_StartUpToMainMenu(benchmark::State& state) {
       Platform platform;
       Engine engine;
       engine.setContent(content.get());
-      engine.setQualityLevel(content->defaultQualityLevel());
+      engine.setQualityLevel(openingQualityLevel(*content, store, true));  // the boot scene first, as a player starts
       if (std::string e = buildPlatform(engine, o, platform); !e.empty()) {
         state.SkipWithError(e.c_str());
         setSaveStore(nullptr);

@@ -1,5 +1,6 @@
 #include "platform/app/runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -48,6 +49,12 @@ std::string writeDump(const std::string& file, const Engine& engine, const Store
 
 }  // namespace
 
+int openingQualityLevel(const JsonContent& content, const Store& store, bool opensAtFirstScene) {
+  if (!opensAtFirstScene) return content.defaultQualityLevel();
+  const int last = std::max(0, static_cast<int>(content.qualityLevels().size()) - 1);
+  return std::clamp(store.getInt("qualitylevel"), 0, last);
+}
+
 int runGame(const RunOptions& o) {
   if (std::string e = validate(o); !e.empty()) return fail(e);
 
@@ -85,14 +92,7 @@ int runGame(const RunOptions& o) {
     engine.setContent(content.get());
     if (o.seed) engine.random().setSeed(*o.seed);
     engine.setScreenSize(o.width, o.height);
-    engine.setQualityLevel(content->defaultQualityLevel());
     engine.setDeterministicLoads(o.headless);
-
-    if (std::string e = buildPlatform(engine, o, platform); !e.empty()) {
-      setSaveStore(nullptr);
-      return fail(e);
-    }
-
     const auto& list = content->buildList();
     std::string first = o.scene ? *o.scene : "";
     if (o.sceneIndex) {
@@ -104,6 +104,14 @@ int runGame(const RunOptions& o) {
     } else if (!o.scene) {
       first = list.front();
     }
+    engine.setQualityLevel(openingQualityLevel(*content, store, !list.empty() && first == list.front()));
+
+    if (code == 0)
+      if (std::string e = buildPlatform(engine, o, platform); !e.empty()) {
+        setSaveStore(nullptr);
+        return fail(e);
+      }
+
     if (code == 0 && engine.buildIndexOf(first) < 0)
       code = fail("--scene \"" + first + "\": no scene of that name in the build list");
     // The engine has logged why (file, JSON path, problem): the console gets that line too.

@@ -151,4 +151,36 @@ TEST_F(HeadlessTest, CommandLineErrorsExitOneWithAMessage) {
   }
 }
 
+// The boot screen opens at the level the menu will apply as it starts, so that what it draws
+// while it waits readies the menu's drawing; a run of any other scene opens at the default.
+TEST_F(HeadlessTest, TheBootScreenOpensAtTheLevelTheMenuWillApply) {
+  std::string error;
+  auto content = JsonContent::open(NEARMISS_CONTENT_DIR, error);
+  ASSERT_TRUE(content) << error;
+  const int last = static_cast<int>(content->qualityLevels().size()) - 1;
+  ASSERT_GE(last, 1);
+  ASSERT_NE(content->defaultQualityLevel(), 0) << "the case of a fresh save needs a default other than 0";
+  struct Case {
+    const char* what;
+    bool saved;
+    int level;
+    bool firstScene;
+    int want;
+  } cases[] = {
+      {"fresh save, boot screen: the menu's 0", false, 0, true, 0},
+      {"saved level, boot screen", true, last, true, last},
+      {"saved level past the last: the nearest", true, last + 5, true, last},
+      {"saved level below 0: the nearest", true, -2, true, 0},
+      {"another first scene: the default", true, 0, false, content->defaultQualityLevel()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = tmp / "quality.db";
+    fs::remove(file);
+    Store store(file.string());
+    if (c.saved) store.setInt("qualitylevel", c.level);
+    EXPECT_EQ(openingQualityLevel(*content, store, c.firstScene), c.want);
+  }
+}
+
 }  // namespace
