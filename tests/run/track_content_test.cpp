@@ -4,7 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <tuple>
+
+#include <nlohmann/json.hpp>
 
 #include "ads/kestro_ads_script.h"
 #include "ads/register_ads.h"
@@ -26,6 +32,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/procedural.h"
 #include "platform/render/register.h"
 #include "platform/store/save_store.h"
 #include "platform/ui/button.h"
@@ -152,6 +159,89 @@ TEST(TrackOne, SegmentTemplatesFitThePoolAndTheFogHidesTheRoadsEnd) {
   EXPECT_TRUE(rules->closeMoney);
   EXPECT_TRUE(rules->clearStage);
   EXPECT_NE(t.run->adManager(), nullptr);
+}
+
+// The guard rails of every road template are drawn in pieces (so a batch can leave out the ones
+// out of sight), but they must look like one long rail: the pieces' rails cover the segment end
+// to end with no gap or overlap, every post stands where one long rail's would, with the same
+// materials, and the barrier keeps the one long collider.
+TEST(RoadTemplates, GuardRailPiecesDrawOneLongRail) {
+  using Post = std::tuple<long, long, long>;  // a post vertex in the barrier's space, in 0.1 mm
+  auto postsOf = [](const Mesh& m, float z, std::set<Post>& out) {
+    const SubMesh sm = m.subMesh(1);
+    for (uint32_t i = sm.firstIndex; i < sm.firstIndex + sm.indexCount; ++i) {
+      const Vec3 p = m.positions[m.indices[i]] + Vec3(0, 0, z);
+      out.insert({std::lround(p.x * 1e4f), std::lround(p.y * 1e4f), std::lround(p.z * 1e4f)});
+    }
+  };
+  auto railSpan = [](const Mesh& m, float z) {
+    const SubMesh sm = m.subMesh(0);
+    float lo = 1e9f, hi = -1e9f;
+    for (uint32_t i = sm.firstIndex; i < sm.firstIndex + sm.indexCount; ++i) {
+      lo = std::min(lo, m.positions[m.indices[i]].z + z);
+      hi = std::max(hi, m.positions[m.indices[i]].z + z);
+    }
+    return std::pair(lo, hi);
+  };
+  int templates = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(NEARMISS_CONTENT_DIR) + "/Road")) {
+    if (entry.path().extension() != ".prefab") continue;
+    ++templates;
+    SCOPED_TRACE(entry.path().filename().string());
+    nlohmann::json seg;
+    std::ifstream(entry.path()) >> seg;
+    int barriers = 0;
+    for (const nlohmann::json& b : seg["children"]) {
+      if (b.value("name", "").rfind("Barrier", 0) != 0) continue;
+      ++barriers;
+      SCOPED_TRACE(b.value("name", ""));
+      float length = 0;
+      for (const nlohmann::json& c : b["components"]) {
+        EXPECT_NE(c["type"], "MeshRenderer") << "the barrier draws through its pieces only";
+        if (c["type"] == "BoxCollider") length = c["fields"]["size"][2].get<float>();
+      }
+      ASSERT_GT(length, 0) << "one long collider";
+      std::vector<std::pair<float, float>> spans;
+      std::set<Post> posts, wanted;
+      nlohmann::json materials;
+      for (const nlohmann::json& piece : b.value("children", nlohmann::json::array())) {
+        EXPECT_FALSE(piece.contains("rotation"));
+        const nlohmann::json& pos = piece["position"];
+        EXPECT_EQ(pos[0].get<float>(), 0);
+        EXPECT_EQ(pos[1].get<float>(), 0);
+        const float z = pos[2].get<float>();
+        for (const nlohmann::json& c : piece["components"]) {
+          if (c["type"] == "MeshRenderer") {
+            if (materials.is_null()) materials = c["fields"]["materials"];
+            EXPECT_EQ(c["fields"]["materials"], materials);
+            continue;
+          }
+          ASSERT_EQ(c["type"], "MeshFilter");
+          ASSERT_EQ(c["fields"]["generator"], "barrier");
+          const nlohmann::json& size = c["fields"]["size"];
+          std::string error;
+          auto mesh = sharedGeneratedMesh(
+              "barrier", {Vec3(size[0].get<float>(), size[1].get<float>(), size[2].get<float>())}, error);
+          ASSERT_TRUE(mesh) << error;
+          spans.push_back(railSpan(*mesh, z));
+          postsOf(*mesh, z, posts);
+        }
+      }
+      ASSERT_GE(spans.size(), 2u);
+      ASSERT_EQ(materials.size(), 2u);
+      std::sort(spans.begin(), spans.end());
+      EXPECT_FLOAT_EQ(spans.front().first, -length / 2);
+      EXPECT_FLOAT_EQ(spans.back().second, length / 2);
+      for (size_t i = 1; i < spans.size(); ++i) EXPECT_EQ(spans[i].first, spans[i - 1].second) << "piece " << i;
+      std::string error;
+      auto whole = sharedGeneratedMesh("barrier", {Vec3(0.3f, 1.0f, length)}, error);
+      ASSERT_TRUE(whole) << error;
+      postsOf(*whole, 0, wanted);
+      EXPECT_EQ(posts, wanted);
+    }
+    EXPECT_EQ(barriers, 2);
+  }
+  EXPECT_GT(templates, 0);
 }
 
 TEST(TrackOne, TheAutopilotDrivesAlongAnEndlessRoad) {

@@ -9,6 +9,8 @@ collider; the two barriers; the "Closed" wall at the rear end; and "Scenery".
 
     python3 tools/contentgen/segments.py            # writes every template below
     python3 tools/contentgen/segments.py desert     # only the ones named
+    python3 tools/contentgen/segments.py --split-rails   # every template's one-piece barriers
+                                                         # into pieces, in place
 
 Standard library only; the same table always gives the same files.
 """
@@ -24,6 +26,8 @@ ROAD_Y = -2.2
 SHOULDER = 1.2
 VERGE = 8.0
 GROUND_Y = ROAD_Y + 0.35
+# Pieces of a barrier: 14 of 18 m (nine posts each).
+RAIL_PIECES = 14
 
 
 def mesh(name, pos, generator, size, materials, rot=None, **extra):
@@ -40,6 +44,37 @@ def mesh(name, pos, generator, size, materials, rot=None, **extra):
 def with_collider(o, size, center):
     o["components"].append({"type": "BoxCollider", "fields": {"size": size, "center": center}})
     return o
+
+
+def rail_pieces(materials):
+    """The barrier's rail and posts as RAIL_PIECES pieces end to end under the barrier (which keeps
+    the one long collider), so the segment's batch leaves out the pieces behind the camera, past
+    the draw distance or outside the sun's box. A piece is a whole number of post spacings (2 m)
+    long, so the posts stand where they stood on one long rail, and neighbours meet exactly."""
+    piece = LENGTH / RAIL_PIECES
+    return [{"name": "Rail%d" % i, "position": [0, 0, -LENGTH / 2 + piece * (i + 0.5)],
+             "components": [{"type": "MeshFilter", "fields": {"generator": "barrier", "size": [0.3, 1.0, piece]}},
+                            {"type": "MeshRenderer", "fields": {"materials": list(materials)}}]}
+            for i in range(RAIL_PIECES)]
+
+
+def split_rails(template):
+    """Rewrites a template's one-piece barriers (a renderer on the barrier itself) into pieces, in
+    place, leaving everything else as it is (the tools that ran after this one, and the templates
+    written by hand)."""
+    changed = False
+    for b in template.get("children", []):
+        if not b.get("name", "").startswith("Barrier"):
+            continue
+        comps = b.get("components", [])
+        mf = next((c for c in comps if c["type"] == "MeshFilter" and c["fields"].get("generator") == "barrier"), None)
+        mr = next((c for c in comps if c["type"] == "MeshRenderer"), None)
+        if not mf or not mr:
+            continue
+        b["components"] = [c for c in comps if c is not mf and c is not mr]
+        b["children"] = rail_pieces(mr["fields"]["materials"]) + b.get("children", [])
+        changed = True
+    return changed
 
 
 def segment(name, lane, lanes, ground, verge, scenery, rail=True, open_land=False):
@@ -64,10 +99,9 @@ def segment(name, lane, lanes, ground, verge, scenery, rail=True, open_land=Fals
         if open_land:
             b["active"] = False
         b["components"] = [
-            {"type": "MeshFilter", "fields": {"generator": "barrier", "size": [0.3, 1.0, LENGTH]}},
-            {"type": "MeshRenderer", "fields": {"materials": ["Road/Materials/rail", "Road/Materials/post"] if rail else
-                                                ["Road/Materials/closure", "Road/Materials/post"]}},
             {"type": "BoxCollider", "fields": {"size": [0.4, 1.2, LENGTH], "center": [0, 0.6, 0], "friction": 0.2}}]
+        b["children"] = rail_pieces(["Road/Materials/rail", "Road/Materials/post"] if rail else
+                                    ["Road/Materials/closure", "Road/Materials/post"])
         children.append(b)
     for side, label in ((-1, "GroundLeft"), (1, "GroundRight")):
         mat = ground[0] if side < 0 else ground[1]
@@ -237,7 +271,23 @@ MATERIALS = {
 }
 
 
+def split_all_rails():
+    for path in sorted(os.listdir(os.path.join(ROOT, "Road"))):
+        if not path.endswith(".prefab"):
+            continue
+        full = os.path.join(ROOT, "Road", path)
+        with open(full) as f:
+            template = json.load(f)
+        if split_rails(template):
+            with open(full, "w") as f:
+                json.dump(template, f, indent=1)
+                f.write("\n")
+
+
 def main(names):
+    if names == ["--split-rails"]:
+        split_all_rails()
+        return
     for path, props in MATERIALS.items():
         with open(os.path.join(ROOT, path + ".mat"), "w") as f:
             json.dump({"shader": "shaders/standard", "properties": props}, f, indent=1)

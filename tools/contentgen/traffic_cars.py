@@ -53,6 +53,9 @@ G = -0.6
 # lines, a wheel about 10 px across, where the dropped arch steps and spokes no longer show.
 BODY_LOD_SCREEN_SIZE = 0.05
 WHEEL_LOD_SCREEN_SIZE = 0.02
+# Below this the body draws its outline: about 18 px long, past some 145 m for a saloon, where
+# only the shape, the glass and the lamps still show.
+BODY_OUTLINE_SCREEN_SIZE = 0.03
 
 WHEEL_R = {"hatchback": 0.3, "sedan": 0.32, "van": 0.34, "bus": 0.5, "boxTruck": 0.46, "policeCar": 0.33}
 
@@ -98,7 +101,8 @@ def build(car):
     ]
     children = [{"name": "Body", "position": [0, G, 0], "components": [
         {"type": "MeshFilter", "fields": {"generator": "car", "size": [w, h, l], "variant": car["variant"],
-                                          "lodScreenSize": BODY_LOD_SCREEN_SIZE}},
+                                          "lodScreenSize": BODY_LOD_SCREEN_SIZE,
+                                          "outlineScreenSize": BODY_OUTLINE_SCREEN_SIZE}},
         {"type": "MeshRenderer", "fields": {"materials": [paint, "Cars/Materials/glass", "Cars/Materials/trim",
                                                           "Cars/Materials/headlight", "Cars/Materials/taillight",
                                                           "Effects/Materials/lampGlows"]}}]}]

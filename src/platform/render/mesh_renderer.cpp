@@ -37,23 +37,30 @@ std::shared_ptr<Mesh> MeshFilter::mesh() {
     if (!mesh_) logInfo("MeshFilter on \"" + gameObject().path() + "\": " + error);
     // Built now rather than the first time the object looks small, so switching costs nothing.
     lowBuilt_ = false;
-    if (mesh_ && lodScreenSize > 0) buildLowDetail();
+    if (mesh_ && (lodScreenSize > 0 || outlineScreenSize > 0)) buildLowDetail();
   }
   return mesh_;
 }
 
 void MeshFilter::buildLowDetail() {
   lowBuilt_ = true;
+  outlineAsked_ = outlineScreenSize > 0;
   lowDetail_.reset();
-  if (model || generator.empty() || !hasLowDetail(generator)) return;
+  outline_.reset();
+  if (model || generator.empty()) return;
+  const MeshParams p{size, segments, variant, lanes, seed};
   std::string error;
-  lowDetail_ = sharedGeneratedMesh(generator, {size, segments, variant, lanes, seed}, error, Detail::Low);
+  if (hasLowDetail(generator)) lowDetail_ = sharedGeneratedMesh(generator, p, error, Detail::Low);
+  if (outlineScreenSize > 0 && hasLowDetail(generator, Detail::Outline))
+    outline_ = sharedGeneratedMesh(generator, p, error, Detail::Outline);
 }
 
 Mesh* MeshFilter::meshAt(float screenSize) {
   Mesh* full = mesh().get();
-  if (!full || screenSize >= lodScreenSize) return full;
-  if (!lowBuilt_) buildLowDetail();  // lodScreenSize was set after the mesh was built
+  if (!full || (screenSize >= lodScreenSize && screenSize >= outlineScreenSize)) return full;
+  // The settings were changed after the mesh was built.
+  if (!lowBuilt_ || (outlineScreenSize > 0 && !outlineAsked_)) buildLowDetail();
+  if (screenSize < outlineScreenSize && outline_) return outline_.get();
   return lowDetail_ ? lowDetail_.get() : full;
 }
 
@@ -62,6 +69,7 @@ void MeshFilter::setMesh(std::shared_ptr<Mesh> m) {
   generator.clear();
   mesh_ = std::move(m);
   lowDetail_.reset();
+  outline_.reset();
   lowBuilt_ = true;
   built_ = true;
 }
@@ -71,6 +79,7 @@ void MeshFilter::regenerate() {
     built_ = false;
     mesh_.reset();
     lowDetail_.reset();
+    outline_.reset();
     lowBuilt_ = false;
   }
 }

@@ -33,13 +33,18 @@ class MeshFilter : public Component {
   // height (screen_size.h). 0: always the full mesh. The shadow map switches from four times
   // this size in the main camera's view: a shadow shows the outline only.
   float lodScreenSize = 0;
+  // Where the generator has an outline (procedural.h), it draws instead while the object looks
+  // smaller than this (below lodScreenSize, so the detail only ever steps down one level at a
+  // time as the object goes away); 0: never. The shadow map switches as it does for
+  // lodScreenSize.
+  float outlineScreenSize = 0;
 
   // ---- Run time
   // The mesh drawn: the model, else the generated mesh (built on first use and shared with every
   // filter of the same settings: read it, do not edit it), else the run-time mesh given here.
   std::shared_ptr<Mesh> mesh();
-  // The mesh to draw at `screenSize` (see lodScreenSize): the low-detail variant where it
-  // applies, else mesh(). Never empty while mesh() is not.
+  // The mesh to draw at `screenSize` (see lodScreenSize and outlineScreenSize): the outline or
+  // the low-detail variant where it applies, else mesh(). Never empty while mesh() is not.
   Mesh* meshAt(float screenSize);
   void setMesh(std::shared_ptr<Mesh> m);
   // Throws the generated mesh away so that changed settings take effect.
@@ -50,8 +55,10 @@ class MeshFilter : public Component {
   std::shared_ptr<Mesh> mesh_;
   void buildLowDetail();
   std::shared_ptr<Mesh> lowDetail_;  // built with mesh_ when lodScreenSize is set, else when first asked
+  std::shared_ptr<Mesh> outline_;    // likewise, for outlineScreenSize (none where it is not set)
   bool built_ = false;
   bool lowBuilt_ = false;  // lowDetail_ is what these settings make (possibly none)
+  bool outlineAsked_ = false;  // ... and outline_ too, outlineScreenSize being set
 };
 
 class MeshRenderer : public Component {

@@ -15,13 +15,14 @@ struct Entry {
   const char* name;
   Generator make;
   Generator lowDetail = nullptr;  // a variant for the object seen small, where there is one
+  Generator outline = nullptr;    // ... and one for the object seen tiny
 };
 const Entry kGenerators[] = {
     {"box", makeBox},
     {"plane", makePlane},
     {"cylinder", makeCylinder},
     {"wheel", makeWheel, makeWheelLowDetail},
-    {"car", makeCarBody, makeCarBodyLowDetail},
+    {"car", makeCarBody, makeCarBodyLowDetail, makeCarBodyOutline},
     {"road", makeRoad},
     {"barrier", makeBarrier},
     {"tree", makeTree},
@@ -29,7 +30,7 @@ const Entry kGenerators[] = {
     {"building", makeBuilding},
 };
 // What tells two generated meshes apart: the generator, the detail and every parameter it reads.
-using MeshKey = std::tuple<std::string, bool, float, float, float, int, int, int, int>;
+using MeshKey = std::tuple<std::string, int, float, float, float, int, int, int, int>;
 std::map<MeshKey, std::weak_ptr<Mesh>>& sharedMeshes() {
   static std::map<MeshKey, std::weak_ptr<Mesh>> meshes;
   return meshes;
@@ -60,10 +61,30 @@ std::string checkMeshParams(const std::string& generator, const MeshParams& p) {
   return {};
 }
 
-bool hasLowDetail(const std::string& generator) {
-  return std::any_of(std::begin(kGenerators), std::end(kGenerators),
-                     [&](const Entry& e) { return e.lowDetail && generator == e.name; });
+bool hasLowDetail(const std::string& generator, Detail detail) {
+  return std::any_of(std::begin(kGenerators), std::end(kGenerators), [&](const Entry& e) {
+    return generator == e.name && (detail == Detail::Outline ? e.outline : e.lowDetail) != nullptr;
+  });
 }
+
+namespace {
+
+// The generator that makes `detail` for `e`: a missing outline falls back to the low-detail
+// variant, a missing low-detail variant to the full mesh.
+Generator makerOf(const Entry& e, Detail detail) {
+  if (detail == Detail::Outline && e.outline) return e.outline;
+  if (detail != Detail::Full && e.lowDetail) return e.lowDetail;
+  return e.make;
+}
+
+// The detail `generator` really makes when asked for `detail` (what tells shared meshes apart).
+Detail madeDetail(const std::string& generator, Detail detail) {
+  if (detail == Detail::Outline && !hasLowDetail(generator, Detail::Outline)) detail = Detail::Low;
+  if (detail == Detail::Low && !hasLowDetail(generator)) detail = Detail::Full;
+  return detail;
+}
+
+}  // namespace
 
 std::shared_ptr<Mesh> generateMesh(const std::string& generator, const MeshParams& p, std::string& error,
                                    Detail detail) {
@@ -76,7 +97,7 @@ std::shared_ptr<Mesh> generateMesh(const std::string& generator, const MeshParam
     MeshParams q = p;
     q.segments = std::clamp(q.segments, 3, 128);
     q.lanes = std::clamp(q.lanes, 1, 8);
-    auto m = (detail == Detail::Low && e.lowDetail ? e.lowDetail : e.make)(q);
+    auto m = makerOf(e, detail)(q);
     m->name = generator;
     return m;
   }
@@ -85,8 +106,8 @@ std::shared_ptr<Mesh> generateMesh(const std::string& generator, const MeshParam
 
 std::shared_ptr<Mesh> sharedGeneratedMesh(const std::string& generator, const MeshParams& p, std::string& error,
                                           Detail detail) {
-  if (detail == Detail::Low && !hasLowDetail(generator)) detail = Detail::Full;
-  const MeshKey key{generator, detail == Detail::Low, p.size.x, p.size.y, p.size.z, p.segments, p.variant, p.lanes, p.seed};
+  detail = madeDetail(generator, detail);
+  const MeshKey key{generator, static_cast<int>(detail), p.size.x, p.size.y, p.size.z, p.segments, p.variant, p.lanes, p.seed};
   auto& meshes = sharedMeshes();
   if (auto it = meshes.find(key); it != meshes.end()) {
     if (auto m = it->second.lock()) return m;

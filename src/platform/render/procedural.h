@@ -39,8 +39,10 @@ struct MeshParams {
 
 // How much a generated mesh shows: all of it, or the generator's low-detail variant for the
 // object seen small (the same size, outline and material slots from fewer triangles; "car" and
-// "wheel" have one, the rest answer their full mesh).
-enum class Detail { Full, Low };
+// "wheel" have one, the rest answer their full mesh), or its outline for the object seen tiny
+// (the same box and material slots again, only what a few pixels show: "car" has one, the rest
+// answer their low-detail mesh).
+enum class Detail { Full, Low, Outline };
 
 // The largest generated extent on any axis, in metres.
 inline constexpr float kMaxGeneratedSize = 2000;
@@ -48,8 +50,8 @@ inline constexpr float kMaxGeneratedSize = 2000;
 // positive or past kMaxGeneratedSize.
 std::shared_ptr<Mesh> generateMesh(const std::string& generator, const MeshParams& params, std::string& error,
                                    Detail detail = Detail::Full);
-// Whether the generator has a low-detail variant.
-bool hasLowDetail(const std::string& generator);
+// Whether the generator has a low-detail variant (Detail::Low, or Detail::Outline: an outline).
+bool hasLowDetail(const std::string& generator, Detail detail = Detail::Low);
 // What generateMesh would refuse these settings for, without building anything; empty when fine.
 std::string checkMeshParams(const std::string& generator, const MeshParams& params);
 // The same, shared: objects that ask for the same generator with the same parameters (every

@@ -164,8 +164,10 @@ class CarHull {
   }
 
   // Stations along z: every line's corners, the arch samples and the rounded ends. A coarse hull
-  // (for a car seen small) samples each arch and cabin slope more sparsely.
-  std::vector<float> stations(bool coarse = false) const {
+  // (for a car seen small) samples each arch and cabin slope more sparsely; an outline (for a
+  // car a few pixels long) also runs straight from the arches to the bumper faces.
+  std::vector<float> stations(Detail detail = Detail::Full) const {
+    const bool coarse = detail != Detail::Full, outline = detail == Detail::Outline;
     std::vector<float> z;
     for (const Vec2& p : s_.deck) z.push_back(p.x * L_);
     z.push_back(s_.cabinRear * L_);
@@ -180,13 +182,17 @@ class CarHull {
     for (float wz : {wheels_[0].z, wheels_[2].z})
       for (int i = 0; i <= archSteps; ++i) z.push_back(wz - archR_ * std::cos(3.1415926f * i / archSteps));
     const float rearArch = -s_.wheelZ * L_ - archR_, frontArch = s_.wheelZ * L_ + archR_;
-    const std::vector<float> overhangSteps = coarse ? std::vector<float>{0.5f} : std::vector<float>{0.35f, 0.7f};
+    const std::vector<float> overhangSteps = outline ? std::vector<float>{}
+                                             : coarse ? std::vector<float>{0.5f}
+                                                      : std::vector<float>{0.35f, 0.7f};
     for (float f : overhangSteps) {
       z.push_back(rearArch + (-L_ * 0.5f - rearArch) * f);
       z.push_back(frontArch + (L_ * 0.5f - frontArch) * f);
     }
-    z.push_back(-L_ * 0.5f + 0.07f);
-    z.push_back(L_ * 0.5f - 0.07f);
+    if (!outline) {
+      z.push_back(-L_ * 0.5f + 0.07f);
+      z.push_back(L_ * 0.5f - 0.07f);
+    }
     for (float& v : z) v = std::clamp(v, -L_ * 0.5f, L_ * 0.5f);
     z.push_back(-L_ * 0.5f);
     z.push_back(L_ * 0.5f);
@@ -335,15 +341,17 @@ std::vector<std::array<int, 3>> earClip(const std::vector<Vec2>& poly) {
   return out;
 }
 
-// The hull: bands between neighbouring rings and the two end caps.
-void buildHull(MeshBuilder& b, const CarHull& h, const std::vector<float>& zs) {
+// The hull: bands between neighbouring rings and the two end caps. `underside`: the two bands
+// under the floor and the sills, which face the road (an outline leaves them out: nothing above
+// the road sees them, and the sun's side of the car casts its shadow).
+void buildHull(MeshBuilder& b, const CarHull& h, const std::vector<float>& zs, bool underside = true) {
   static const int bandSlot[kRing - 1] = {Trim, Trim, Trim, Paint, Paint, Paint, Paint, Paint};
   Vec2 r0[kRing], r1[kRing];
   for (size_t i = 0; i + 1 < zs.size(); ++i) {
     const float za = zs[i], zb = zs[i + 1];
     h.ring(za, r0);
     h.ring(zb, r1);
-    for (int j = 0; j < kRing - 1; ++j) {
+    for (int j = underside ? 0 : 2; j < kRing - 1; ++j) {
       const Vec3 a = at(r0[j], za), p = at(r0[j + 1], za), q = at(r1[j + 1], zb), d = at(r1[j], zb);
       b.slot(bandSlot[j]);
       shellQuad(b, a, p, q, d, false);
@@ -460,8 +468,11 @@ void buildScreens(MeshBuilder& b, const CarHull& h, const std::vector<float>& zs
   }
 }
 
-// Lights, grille, plate and bumper faces on the two ends, mirrors and spoilers.
-void buildDetails(MeshBuilder& b, const CarHull& h, const std::vector<float>& zs) {
+// Lights, grille, plate and bumper faces on the two ends, mirrors and spoilers. `small`: only
+// the lamps, their bezels and glows, the rear bumper's dark lower face, the mirrors (the widest
+// point of the car) and the spoilers (the grille, intake and plate recess are a pixel or less on
+// a car seen that small).
+void buildDetails(MeshBuilder& b, const CarHull& h, const std::vector<float>& zs, bool small = false) {
   const Shape& s = h.s_;
   const float L = h.L_, H = h.H_, hw = h.hw_;
   const float eps = 0.006f;
@@ -500,7 +511,9 @@ void buildDetails(MeshBuilder& b, const CarHull& h, const std::vector<float>& zs
     for (float side : {-1.0f, 1.0f})
       b.sprite({side * (x0 + x1) * 0.5f, (y0 + y1) * 0.5f, z + dir * 2 * eps}, {0, 0, dir}, glow);
     b.slot(Trim);
-    if (front) {
+    if (small) {
+      if (!front) endPanel(b, z, -r[2].x, r[2].x, r[2].y, low, dir, false);
+    } else if (front) {
       // Grille between the lamps and an intake in the bumper.
       const float gx = std::max(0.05f, x0 - 0.06f);
       endPanel(b, z, -gx, gx, y0, y1 - 0.005f * H, dir, false);
@@ -561,28 +574,30 @@ void carWheelPositions(int variant, Vec3 size, Vec3 out[4], float& wheelDiameter
 
 namespace {
 
-std::shared_ptr<Mesh> carMesh(const MeshParams& p, bool details, bool coarse) {
+std::shared_ptr<Mesh> carMesh(const MeshParams& p, bool details, Detail detail) {
   const Shape& s = shape(p.variant);
   CarHull h(s, p.size);
   Vec3 wheels[4];
   float d = 0;
   carWheelPositions(p.variant, p.size, wheels, d);
   h.setWheels(wheels, d);
-  const std::vector<float> zs = h.stations(coarse);
+  const std::vector<float> zs = h.stations(detail);
+  const bool outline = detail == Detail::Outline;
   MeshBuilder b(6);
-  buildHull(b, h, zs);
+  buildHull(b, h, zs, !outline);
   if (details) {
     buildSideGlass(b, h, zs);
     buildScreens(b, h, zs);
-    buildDetails(b, h, zs);
+    buildDetails(b, h, zs, outline);
   }
   return b.finish();
 }
 
 }  // namespace
 
-std::shared_ptr<Mesh> makeCarBody(const MeshParams& p) { return carMesh(p, true, false); }
-std::shared_ptr<Mesh> makeCarBodyLowDetail(const MeshParams& p) { return carMesh(p, true, true); }
-std::shared_ptr<Mesh> makeCarHull(const MeshParams& p) { return carMesh(p, false, false); }
+std::shared_ptr<Mesh> makeCarBody(const MeshParams& p) { return carMesh(p, true, Detail::Full); }
+std::shared_ptr<Mesh> makeCarBodyLowDetail(const MeshParams& p) { return carMesh(p, true, Detail::Low); }
+std::shared_ptr<Mesh> makeCarBodyOutline(const MeshParams& p) { return carMesh(p, true, Detail::Outline); }
+std::shared_ptr<Mesh> makeCarHull(const MeshParams& p) { return carMesh(p, false, Detail::Full); }
 
 }  // namespace nm

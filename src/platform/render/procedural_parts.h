@@ -15,6 +15,7 @@ std::shared_ptr<Mesh> makeCarBody(const MeshParams& p);
 // triangles.
 std::shared_ptr<Mesh> makeWheelLowDetail(const MeshParams& p);
 std::shared_ptr<Mesh> makeCarBodyLowDetail(const MeshParams& p);
+std::shared_ptr<Mesh> makeCarBodyOutline(const MeshParams& p);
 // The car body's painted shell alone, without glass, lamps or fittings: a closed solid.
 std::shared_ptr<Mesh> makeCarHull(const MeshParams& p);
 std::shared_ptr<Mesh> makeRoad(const MeshParams& p);

@@ -80,7 +80,8 @@ void registerRenderTypes() {
       .field("variant", &MeshFilter::variant)
       .field("lanes", &MeshFilter::lanes)
       .field("seed", &MeshFilter::seed)
-      .field("lodScreenSize", &MeshFilter::lodScreenSize);
+      .field("lodScreenSize", &MeshFilter::lodScreenSize)
+      .field("outlineScreenSize", &MeshFilter::outlineScreenSize);
   registerComponent<MeshRenderer>("MeshRenderer")
       .field("materials", &MeshRenderer::materials)
       .field("castShadows", &MeshRenderer::castShadows)
