@@ -254,10 +254,10 @@ class TrackTrafficKeeper : public Component {
     }
     if (silent()) quiet();
     // Sampled: the count walks every car and the segments' waypoints.
-    if (p.frame > p.steadyFrom && p.frame <= p.steadyTo && player_ && p.frame % 10 == 0) {
+    if (p.frame > p.steadyFrom && p.frame <= p.steadyTo && player_ && parts_.size() == cars.size() && p.frame % 10 == 0) {
       int kept = 0;
-      for (GameObject* c : cars) kept += isAwake(c) ? 1 : 0;
-      int awake = kept + (isAwake(player_) ? 1 : 0);
+      for (size_t i = 0; i < cars.size(); ++i) kept += isAwake(i) ? 1 : 0;
+      int awake = kept + (isAwake(player_, playerBody_) ? 1 : 0);
       p.keptAwakeSum += kept;
       for (wayPointScript* w : waypoints_)
         if (GameObject* c = w->waypointVhicle.get(); c && c->getComponent<carBotScript>()) awake += isAwake(c) ? 1 : 0;
@@ -271,7 +271,13 @@ class TrackTrafficKeeper : public Component {
     if (!player_) findPlayer();
     if (!player_ || waypoints_.empty()) return;
     // The player's run goes on however hard the traffic hits it.
-    if (auto* rules = player_->getComponent<CarControl>()) rules->hitPoints = std::max(rules->hitPoints, 1000.0f);
+    if (playerRules_) playerRules_->hitPoints = std::max(playerRules_->hitPoints, 1000.0f);
+    if (parts_.size() != cars.size()) {
+      // The cars keep their components for the whole run: looked up once, so that the bench
+      // measures the game's step rather than its own searches.
+      parts_.clear();
+      for (GameObject* c : cars) parts_.push_back({c->getComponent<Rigidbody>(), c->getComponent<carBotScript>()});
+    }
     const Vec3 me = player_->position();
     asleepSteps_.resize(cars.size());
     occupied_.clear();
@@ -279,7 +285,7 @@ class TrackTrafficKeeper : public Component {
       GameObject* c = cars[i];
       // A car asleep for a second (left behind the camera's volume, or meeting another car's
       // volume when the camera's reached it) is put back elsewhere.
-      asleepSteps_[i] = isAwake(c) ? 0 : asleepSteps_[i] + 1;
+      asleepSteps_[i] = isAwake(i) ? 0 : asleepSteps_[i] + 1;
       const Vec3 at = c->position();
       if (at.z > me.z - 25 && at.z < me.z + kAhead + 20 && at.y > me.y - 10 && asleepSteps_[i] < 50) continue;
       if (occupied_.empty()) {
@@ -287,14 +293,18 @@ class TrackTrafficKeeper : public Component {
         for (wayPointScript* o : waypoints_)
           if (GameObject* other = o->waypointVhicle.get()) occupied_.push_back(other->position());
       }
-      if (place(*c, me)) asleepSteps_[i] = 0;
+      if (place(*c, parts_[i], me)) asleepSteps_[i] = 0;
     }
   }
 
   // In a lane of a visible segment 60..kAhead m ahead, short of one of its waypoints and heading
   // for it, clear of the other cars; left where it is (and tried again next step) when no place
   // is free.
-  bool place(GameObject& c, Vec3 me) {
+  struct CarParts {
+    Rigidbody* body;
+    carBotScript* bot;
+  };
+  bool place(GameObject& c, const CarParts& parts, Vec3 me) {
     constexpr float kBack[] = {6, 22, 38};
     for (int k = 0; k < 24; ++k) {
       const size_t n = next_++;
@@ -306,14 +316,14 @@ class TrackTrafficKeeper : public Component {
       if (!clear) continue;
       occupied_.push_back(at);
       c.setPositionAndRotation(at, w.rotation());
-      auto* rb = c.getComponent<Rigidbody>();
+      Rigidbody* rb = parts.body;
       // A car put to sleep behind the camera and put back inside its volume meets no edge of it:
       // it wakes as the volume's entering would wake it (clear of every other car, as here).
       c.setActive(true);
       rb->isKinematic = false;
       rb->setVelocity(w.forward() * 15.0f);
       rb->setAngularVelocity(Vec3(0));
-      c.getComponent<carBotScript>()->currentWaypointObject = &w;
+      parts.bot->currentWaypointObject = &w;
       ++probe->replaced;
       return true;
     }
@@ -329,10 +339,12 @@ class TrackTrafficKeeper : public Component {
       audio->onSuspend(true);
     }
   }
-  static bool isAwake(GameObject* c) {
-    auto* rb = c->getComponent<Rigidbody>();
+  static bool isAwake(GameObject* c) { return isAwake(c, c->getComponent<Rigidbody>()); }
+  static bool isAwake(GameObject* c, Rigidbody* rb) {
     return rb && c->activeInHierarchy() && !rb->isKinematic && !rb->isSleeping();
   }
+  // One of the forty.
+  bool isAwake(size_t i) const { return isAwake(cars[i], parts_[i].body); }
   void findPlayer() {
     for (size_t i = 0; i < engine().rootCount() && !player_; ++i) {
       GameObject* o = engine().rootObject(i);
@@ -346,8 +358,13 @@ class TrackTrafficKeeper : public Component {
         if (w->isRespawn) waypoints_.push_back(w);
     }
     if (waypoints_.empty()) player_ = nullptr;  // the road is not laid out yet
+    playerRules_ = player_ ? player_->getComponent<CarControl>() : nullptr;
+    playerBody_ = player_ ? player_->getComponent<Rigidbody>() : nullptr;
   }
   GameObject* player_ = nullptr;
+  CarControl* playerRules_ = nullptr;
+  Rigidbody* playerBody_ = nullptr;
+  std::vector<CarParts> parts_;  // the forty's, by index in cars
   std::vector<wayPointScript*> waypoints_;
   std::vector<int> asleepSteps_;
   std::vector<Vec3> occupied_;  // cars' places this step, kept for its capacity

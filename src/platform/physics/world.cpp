@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
@@ -298,20 +299,44 @@ void PhysicsWorld::Impl::dropPairsOf(Collider& c) {
 
 // ------------------------------------------------------------------ structure
 
-namespace {
-Rigidbody* nearestBody(GameObject* o, PhysicsWorld* world) {
+void PhysicsWorld::Impl::indexBodies() {
+  bodyAt.clear();
+  for (Rigidbody* b : bodies) bodyAt.push_back({&b->gameObject(), b});
+  std::sort(bodyAt.begin(), bodyAt.end(), [](const auto& x, const auto& y) { return std::less<>()(x.first, y.first); });
+  // Two bodies on one object: the first of its components stands for it, as a look along the
+  // object's components would find it.
+  for (size_t i = 0; i + 1 < bodyAt.size(); ++i) {
+    if (bodyAt[i].first != bodyAt[i + 1].first) continue;
+    const GameObject& o = *bodyAt[i].first;
+    size_t end = i + 1;
+    while (end < bodyAt.size() && bodyAt[end].first == &o) ++end;
+    for (size_t k = 0; k < o.componentCount(); ++k) {
+      const Component* c = o.component(k);
+      auto first = std::find_if(bodyAt.begin() + static_cast<std::ptrdiff_t>(i), bodyAt.begin() + static_cast<std::ptrdiff_t>(end),
+                                [c](const auto& e) { return static_cast<const Component*>(e.second) == c; });
+      if (first != bodyAt.begin() + static_cast<std::ptrdiff_t>(end)) {
+        std::iter_swap(bodyAt.begin() + static_cast<std::ptrdiff_t>(i), first);
+        break;
+      }
+    }
+    i = end - 1;
+  }
+}
+
+Rigidbody* PhysicsWorld::Impl::nearestBody(const GameObject* o) const {
   for (; o; o = o->parent()) {
-    for (size_t i = 0; i < o->componentCount(); ++i)
-      if (auto* rb = dynamic_cast<Rigidbody*>(o->component(i)); rb && rb->proxy().world == world) return rb;
+    auto it = std::lower_bound(bodyAt.begin(), bodyAt.end(), o,
+                               [](const auto& e, const GameObject* key) { return std::less<>()(e.first, key); });
+    if (it != bodyAt.end() && it->first == o) return it->second;
   }
   return nullptr;
 }
-}  // namespace
 
 void PhysicsWorld::Impl::attachColliders() {
+  indexBodies();
   for (Collider* c : colliders) {
     ColliderProxy& p = c->proxy();
-    Rigidbody* want = nearestBody(&c->gameObject(), &self);
+    Rigidbody* want = nearestBody(&c->gameObject());
     if (want == p.body && p.built) continue;
     if (p.body && p.builtOnBody) {
       BodyProxy& old = p.body->proxy();
@@ -328,7 +353,7 @@ void PhysicsWorld::Impl::attachColliders() {
   }
   for (Rigidbody* b : bodies) b->proxy().wheels.clear();
   for (WheelCollider* wh : wheels) {
-    wh->body_ = nearestBody(&wh->gameObject(), &self);
+    wh->body_ = nearestBody(&wh->gameObject());
     if (wh->body_) {
       wh->body_->proxy().wheels.push_back(wh);
     } else if (!wh->warned_) {

@@ -215,6 +215,11 @@ struct PhysicsWorld::Impl {
   // world.cpp
   void syncStructure();
   void attachColliders();
+  // The world's bodies by their objects, for the attach pass: the body a collider or a wheel
+  // belongs to is the one on the nearest object up its parent chain that carries one.
+  std::vector<std::pair<const GameObject*, Rigidbody*>> bodyAt;
+  void indexBodies();
+  Rigidbody* nearestBody(const GameObject* o) const;
   void rebuildShape(Collider& c, ColliderProxy& p, Vec3 scale);
   void placeStandalone(ColliderProxy& p, bool force);
   void updateStandalone(Collider& c, ColliderProxy& p);

@@ -163,6 +163,55 @@ TEST(Bodies, AutomaticCentreOfMassIsTheVolumeWeightedCentreOfTheColliders) {
   EXPECT_EQ(child->getComponent<BoxCollider>()->attachedRigidbody(), &rb);
 }
 
+// Colliders and wheels belong to the nearest body up their parent chain, whatever order the
+// bodies came into the world in: switching bodies off and on hands them up and back down, and
+// of two bodies on one object the first of its components takes them.
+TEST(Bodies, CollidersAndWheelsBelongToTheNearestBodyAboveThemAsBodiesComeAndGo) {
+  PhysicsScene s;
+  GameObject* top = s.object("Top", {0, 5, 0});
+  auto& topBody = top->addComponent<Rigidbody>();
+  GameObject* mid = s.object("Mid", {0, 5, 0}, Quat(1, 0, 0, 0), top);
+  GameObject* low = s.object("Low", {0, 5, 0}, Quat(1, 0, 0, 0), mid);
+  auto& lowBody = low->addComponent<Rigidbody>();
+  GameObject* leaf = s.object("Leaf", {0, 5, 0}, Quat(1, 0, 0, 0), low);
+  auto& leafBox = leaf->addComponent<BoxCollider>();
+  auto& wheel = leaf->addComponent<WheelCollider>();
+  auto& midBox = mid->addComponent<BoxCollider>();
+
+  GameObject* twin = s.object("Twin", {10, 5, 0});
+  auto& first = twin->addComponent<Rigidbody>();
+  auto& second = twin->addComponent<Rigidbody>();
+  GameObject* twinLeaf = s.object("TwinLeaf", {10, 5, 0}, Quat(1, 0, 0, 0), twin);
+  auto& twinBox = twinLeaf->addComponent<BoxCollider>();
+  for (Rigidbody* b : {&topBody, &lowBody, &first, &second}) b->useGravity = false;
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    Rigidbody *leaf, *mid, *twin;
+  };
+  const Case cases[] = {
+      {"as built", [] {}, &lowBody, &topBody, &first},
+      {"the low body off", [&] { lowBody.setEnabled(false); }, &topBody, &topBody, &first},
+      {"the first twin off", [&] { first.setEnabled(false); }, &topBody, &topBody, &second},
+      {"the low body back", [&] { lowBody.setEnabled(true); }, &lowBody, &topBody, &second},
+      // Back in the world after the second one, still first on its object.
+      {"the first twin back", [&] { first.setEnabled(true); }, &lowBody, &topBody, &first},
+      {"the low object off and on", [&] { low->setActive(false); low->setActive(true); }, &lowBody, &topBody, &first},
+      {"the top body off", [&] { topBody.setEnabled(false); }, &lowBody, nullptr, &first},
+      {"both twins off", [&] { first.setEnabled(false); second.setEnabled(false); }, &lowBody, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    s.step();
+    EXPECT_EQ(leafBox.attachedRigidbody(), c.leaf);
+    EXPECT_EQ(wheel.attachedRigidbody(), c.leaf);
+    EXPECT_EQ(midBox.attachedRigidbody(), c.mid);
+    EXPECT_EQ(twinBox.attachedRigidbody(), c.twin);
+  }
+}
+
 TEST(Bodies, FrozenRotationIsNotSpunByAnOffCentreHit) {
   PhysicsScene s;
   Rigidbody* b = s.bodyBox("Box", {0, 0, 0}, Vec3(1), 1);
