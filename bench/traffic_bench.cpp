@@ -311,8 +311,16 @@ class TrackTrafficKeeper : public Component {
       GameObject& w = waypoints_[(n / 3) % waypoints_.size()]->gameObject();
       const Vec3 at = w.position() - w.forward() * kBack[n % 3];
       if (at.z < me.z + 60 || at.z > me.z + kAhead || std::abs(at.y - me.y) > 10) continue;
+      // Farther than 12 m from every car (squared: the same answer, sqrt being exact to the
+      // nearest float and 12 and 144 exact), given up at the first one nearer.
       bool clear = true;
-      for (const Vec3& o : occupied_) clear = clear && glm::length(o - at) > 12;
+      for (const Vec3& o : occupied_) {
+        const Vec3 d = o - at;
+        if (!(glm::dot(d, d) > 144.0f)) {
+          clear = false;
+          break;
+        }
+      }
       if (!clear) continue;
       occupied_.push_back(at);
       c.setPositionAndRotation(at, w.rotation());

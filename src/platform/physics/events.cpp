@@ -154,6 +154,15 @@ BoxPair classifyBoxes(const btCollisionShape* a, const btTransform& ta, const bt
     const float core = ca[i] + cb[0] * absR[i][0] + cb[1] * absR[i][1] + cb[2] * absR[i][2];
     if (axis(std::abs(t[i]), full, core, 1)) return BoxPair::kApart;
   }
+  // Not apart along a's own axes, and a's centre deep inside b's core (a car's thin crash plate
+  // reaching into the body of the car ahead): they meet, as above with the boxes' parts swapped.
+  if (meet) {
+    const btVector3 u(-B.getColumn(0).dot(d), -B.getColumn(1).dot(d), -B.getColumn(2).dot(d));
+    const float uMax = std::max({std::abs(u[0]), std::abs(u[1]), std::abs(u[2])});
+    const float room = kSlack + 1e-2f + 2e-3f * (uMax + ca[ca.maxAxis()] + cb[cb.maxAxis()]);
+    if (std::abs(u[0]) + room < cb[0] && std::abs(u[1]) + room < cb[1] && std::abs(u[2]) + room < cb[2])
+      return BoxPair::kMeet;
+  }
   for (int j = 0; j < 3; ++j) {
     const float dist = std::abs(t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j]);
     const float full = fa[0] * (absR[0][j] + kLoose) + fa[1] * (absR[1][j] + kLoose) + fa[2] * (absR[2][j] + kLoose) + fb[j];

@@ -288,7 +288,8 @@ TEST(Triggers, BoxesJustApartOrJustIntoEachOtherInAnyPose) {
 // volume) meets it wherever it stands inside and only there: the zone is turned by 45 degrees,
 // so a box beside it may lie inside its world box, and inside it if it stood unturned; one that
 // pokes out of its roof or sits a hair above it or beside it is decided by the boxes' own
-// extents. As a single collider, on a body and as a trigger of its own.
+// extents. As a single collider, on a body and as a trigger of its own; and the other way about,
+// the small box the trigger inside a solid zone.
 TEST(Triggers, SmallBoxesInsideALongTurnedZoneMeetItThereOnly) {
   const Vec3 zoneAt(0, 0.8f, 2000), zoneSize(600, 8, 20);
   const Quat turn = glm::angleAxis(45 * kDegToRad, Vec3(0, 1, 0));
@@ -307,10 +308,12 @@ TEST(Triggers, SmallBoxesInsideALongTurnedZoneMeetItThereOnly) {
       {"its top a little through the roof", 10, roof - 0.2f, 0, 0, true},
       {"a hair above the roof", 10, roof + size.y / 2 + 0.003f, 0, 0, false},
       {"just past its side", 50, -0.5f, side + size.z / 2 + 0.003f, 0, false},
+      // Apart only along the zone's axes, not along the box's own.
+      {"just past its side, turned", 50, -0.5f, side + (size.x + size.z) / 2 * std::sqrt(0.5f) + 0.003f, 45, false},
       {"beside it, inside its world box", 70.7f, -0.5f, 70.7f, 0, false},
   };
   for (const Case& c : cases)
-    for (const char* kind : {"single", "on a body", "trigger"}) {
+    for (const std::string kind : {"single", "on a body", "trigger", "solid zone"}) {
       SCOPED_TRACE(std::string(c.name) + ", " + kind);
       PhysicsScene s;
       GameObject* zone = s.trigger("Zone", zoneAt, zoneSize);
@@ -318,8 +321,12 @@ TEST(Triggers, SmallBoxesInsideALongTurnedZoneMeetItThereOnly) {
       auto& log = zone->addComponent<EventLog>();
       const Vec3 at = zoneAt + along * c.x + Vec3(0, c.y, 0) + across * c.z;
       GameObject* box = s.staticBox("Box", at, size, turn * glm::angleAxis(c.yaw * kDegToRad, Vec3(0, 1, 0)));
-      if (std::string(kind) == "on a body") box->addComponent<Rigidbody>().isKinematic = true;
-      if (std::string(kind) == "trigger") box->getComponent<BoxCollider>()->isTrigger = true;
+      if (kind == "on a body") box->addComponent<Rigidbody>().isKinematic = true;
+      if (kind == "trigger") box->getComponent<BoxCollider>()->isTrigger = true;
+      if (kind == "solid zone") {
+        zone->getComponent<BoxCollider>()->isTrigger = false;
+        box->getComponent<BoxCollider>()->isTrigger = true;
+      }
       s.step(2);
       EXPECT_EQ(log.count("enter"), c.meets ? 1 : 0);
       // Moved a little along the zone, as a car drives: the same answer.
