@@ -88,13 +88,31 @@ TEST_F(CrashSafety, KilledRunsNeverDamageTheSaveOrLoseMoney) {
     SCOPED_TRACE("round " + std::to_string(round));
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, bin.c_str(), &quiet, nullptr, argv.data(), environ), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
+    const long before = money;
+    if (round == 7) {
+      // The last run is killed once it has saved what it earned, wherever in its run that lands
+      // (on a loaded machine all seven random kills may fall before any save).
+      const auto start = std::chrono::steady_clock::now();
+      while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        const std::string v = fs::exists(tmp / "save.db") ? sql("SELECT value FROM prefs WHERE key = 'playerMoney'") : "";
+        if (!v.empty() && std::isdigit(static_cast<unsigned char>(v[0])) && std::stol(v) > before) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
+    }
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
     if (!fs::exists(tmp / "save.db")) continue;  // killed before the store was created
     ASSERT_EQ(sql("PRAGMA integrity_check"), "ok");
     const std::string value = sql("SELECT value FROM prefs WHERE key = 'playerMoney'");
+    // Killed after the file was made but before its table was: nothing saved yet.
+    if (value.find("no such table: prefs") != std::string::npos) {
+      EXPECT_EQ(money, 0) << "the table went after money was saved in it";
+      continue;
+    }
+    ASSERT_TRUE(value.empty() || std::isdigit(static_cast<unsigned char>(value[0]))) << value;
     const long now = value.empty() ? 0 : std::stol(value);
     EXPECT_GE(now, money) << "money went backwards";
     earned += now > money;
