@@ -161,6 +161,11 @@ void AudioDevice::clipGone(uint32_t buffer, uint64_t deviceSerial) {
   }
 }
 
+int AudioDevice::sampleFormat(int channels) const {
+  if (floatBuffers_) return channels == 2 ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_MONO_FLOAT32;
+  return channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+}
+
 uint32_t AudioDevice::bufferFor(const AudioClip& clip) {
   if (clip.buffer_ && clip.bufferDevice_ == serial_) return clip.buffer_;
   ALuint b = 0;
@@ -172,10 +177,10 @@ uint32_t AudioDevice::bufferFor(const AudioClip& clip) {
     // is exact, so what is heard is the same.
     std::vector<float> f(samples.size());
     for (size_t i = 0; i < f.size(); ++i) f[i] = static_cast<float>(samples[i]) * (1.0f / 32768.0f);
-    alBufferData(b, clip.channels() == 2 ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_MONO_FLOAT32, f.data(),
-                 static_cast<ALsizei>(f.size() * sizeof(float)), clip.sampleRate());
+    alBufferData(b, sampleFormat(clip.channels()), f.data(), static_cast<ALsizei>(f.size() * sizeof(float)),
+                 clip.sampleRate());
   } else {
-    alBufferData(b, clip.channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, samples.data(),
+    alBufferData(b, sampleFormat(clip.channels()), samples.data(),
                  static_cast<ALsizei>(samples.size() * sizeof(int16_t)), clip.sampleRate());
   }
   if (alGetError() != AL_NO_ERROR) {
@@ -362,13 +367,10 @@ bool AudioDevice::queueBlock(Voice& v) {
   }
   if (got == 0) return false;
   const int slot = (st.head + st.queued) % kStreamBlocks;
-  if (floatBuffers_)
-    alBufferData(st.buffers[slot], channels == 2 ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_MONO_FLOAT32,
-                 decodedFloat_.data(), static_cast<ALsizei>(static_cast<size_t>(got) * channels * sizeof(float)),
-                 v.clip->sampleRate());
-  else
-    alBufferData(st.buffers[slot], channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, decoded_.data(),
-                 static_cast<ALsizei>(static_cast<size_t>(got) * channels * sizeof(int16_t)), v.clip->sampleRate());
+  const void* block = floatBuffers_ ? static_cast<const void*>(decodedFloat_.data()) : decoded_.data();
+  const size_t sampleBytes = floatBuffers_ ? sizeof(float) : sizeof(int16_t);
+  alBufferData(st.buffers[slot], sampleFormat(channels), block,
+               static_cast<ALsizei>(static_cast<size_t>(got) * channels * sampleBytes), v.clip->sampleRate());
   alSourceQueueBuffers(v.source, 1, &st.buffers[slot]);
   st.queuedFrames[slot] = got;
   ++st.queued;

@@ -141,6 +141,8 @@ class AudioDevice {
     Stream stream;
   };
   uint32_t bufferFor(const AudioClip& clip);
+  // The library's sample format for `channels`: floats where it takes them, else 16-bit.
+  int sampleFormat(int channels) const;
   bool startStream(Voice& v);
   bool queueBlock(Voice& v);
   void pumpStream(Voice& v);

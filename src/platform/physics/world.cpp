@@ -110,33 +110,18 @@ std::unique_ptr<PhysicsWorld::Impl> makeWorld(PhysicsWorld& owner) {
   bulletpool::install();
   return std::make_unique<PhysicsWorld::Impl>(owner);
 }
-
-// The last engine asked for and its world: every query through Physics asks, and finding a
-// system by its type costs a cast per system. A world goes only with its engine, and forgets
-// itself here when it goes. Main thread.
-Engine* gLastEngine = nullptr;
-PhysicsWorld* gLastWorld = nullptr;
 }  // namespace
 
 PhysicsWorld::PhysicsWorld() : impl_(makeWorld(*this)) {}
-PhysicsWorld::~PhysicsWorld() {
-  if (gLastWorld == this) {
-    gLastEngine = nullptr;
-    gLastWorld = nullptr;
-  }
-}
+PhysicsWorld::~PhysicsWorld() = default;
 
+// Every query through Physics asks; the engine remembers its systems by type once found.
 PhysicsWorld& PhysicsWorld::of(Engine& engine) {
-  if (&engine == gLastEngine) return *gLastWorld;
-  PhysicsWorld* w = engine.system<PhysicsWorld>();
-  if (!w) {
-    auto made = std::make_unique<PhysicsWorld>();
-    w = made.get();
-    engine.addSystem(std::move(made));
-  }
-  gLastEngine = &engine;
-  gLastWorld = w;
-  return *w;
+  if (auto* w = engine.system<PhysicsWorld>()) return *w;
+  auto w = std::make_unique<PhysicsWorld>();
+  PhysicsWorld& ref = *w;
+  engine.addSystem(std::move(w));
+  return ref;
 }
 
 PhysicsWorld& PhysicsWorld::current() { return of(Engine::current()); }
@@ -299,28 +284,23 @@ void PhysicsWorld::Impl::dropPairsOf(Collider& c) {
 
 // ------------------------------------------------------------------ structure
 
+namespace {
+size_t componentIndex(const GameObject& o, const Component* c) {
+  size_t k = 0;
+  while (k < o.componentCount() && o.component(k) != c) ++k;
+  return k;
+}
+}  // namespace
+
 void PhysicsWorld::Impl::indexBodies() {
   bodyAt.clear();
   for (Rigidbody* b : bodies) bodyAt.push_back({&b->gameObject(), b});
-  std::sort(bodyAt.begin(), bodyAt.end(), [](const auto& x, const auto& y) { return std::less<>()(x.first, y.first); });
-  // Two bodies on one object: the first of its components stands for it, as a look along the
-  // object's components would find it.
-  for (size_t i = 0; i + 1 < bodyAt.size(); ++i) {
-    if (bodyAt[i].first != bodyAt[i + 1].first) continue;
-    const GameObject& o = *bodyAt[i].first;
-    size_t end = i + 1;
-    while (end < bodyAt.size() && bodyAt[end].first == &o) ++end;
-    for (size_t k = 0; k < o.componentCount(); ++k) {
-      const Component* c = o.component(k);
-      auto first = std::find_if(bodyAt.begin() + static_cast<std::ptrdiff_t>(i), bodyAt.begin() + static_cast<std::ptrdiff_t>(end),
-                                [c](const auto& e) { return static_cast<const Component*>(e.second) == c; });
-      if (first != bodyAt.begin() + static_cast<std::ptrdiff_t>(end)) {
-        std::iter_swap(bodyAt.begin() + static_cast<std::ptrdiff_t>(i), first);
-        break;
-      }
-    }
-    i = end - 1;
-  }
+  // By object; two bodies on one object in its components' order, so that the first of them
+  // stands for it, as a look along the object's components would find it.
+  std::sort(bodyAt.begin(), bodyAt.end(), [](const auto& x, const auto& y) {
+    if (x.first != y.first) return std::less<>()(x.first, y.first);
+    return componentIndex(*x.first, x.second) < componentIndex(*y.first, y.second);
+  });
 }
 
 Rigidbody* PhysicsWorld::Impl::nearestBody(const GameObject* o) const {

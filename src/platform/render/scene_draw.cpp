@@ -134,10 +134,9 @@ void RenderSystem::drawScene(Camera& camera, bool mirrored) {
     Mesh* full = f ? f->mesh().get() : nullptr;
     if (!full || full->indices.empty()) continue;
     const Bounds b = r->worldBounds();
+    const float nearest = nearestInView(b);
+    if (nearest < 0) continue;
     const float dist = glm::length(b.center - eye);
-    const float nearest = std::max(0.0f, dist - glm::length(b.extents));
-    if (nearest > reach) continue;
-    if (!frustum.visible(b)) continue;
     Mesh* mesh = f->meshAt(screenSize(b, dist, view_.proj));
     for (size_t i = 0; i < mesh->subMeshCount(); ++i) {
       const SubMesh sm = mesh->subMesh(i);

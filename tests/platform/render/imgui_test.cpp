@@ -7,15 +7,21 @@
 namespace nm::test {
 namespace {
 
-TEST_F(RenderTest, ImGuiDrawDataIsDrawnOverTheSceneWithScissors) {
-  addCamera("Camera", {0, 0, 1, 1});
+// A 160 x 120 ImGui context with the default font. The UI layer builds the atlas before its
+// first frame; the renderer uploads it on first draw.
+ImGuiContext* makeContext() {
   ImGuiContext* ctx = ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.DisplaySize = ImVec2(160, 120);
   io.Fonts->AddFontDefault();
-  // The UI layer builds the atlas before its first frame; the renderer uploads it on first draw.
   io.Fonts->Build();
+  return ctx;
+}
+
+TEST_F(RenderTest, ImGuiDrawDataIsDrawnOverTheSceneWithScissors) {
+  addCamera("Camera", {0, 0, 1, 1});
+  ImGuiContext* ctx = makeContext();
   render_->addOverlay([] {
     ImGui::NewFrame();
     ImDrawList* dl = ImGui::GetForegroundDrawList();
@@ -37,7 +43,7 @@ TEST_F(RenderTest, ImGuiDrawDataIsDrawnOverTheSceneWithScissors) {
   EXPECT_TRUE(near(framePixel(70, 120 - 80), {255, 255, 255, 255}));
   EXPECT_TRUE(near(framePixel(90, 120 - 80), {0, 0, 255, 255}));
   EXPECT_TRUE(near(framePixel(5, 5), {0, 0, 255, 255}));
-  EXPECT_NE(io.Fonts->TexID, nullptr);
+  EXPECT_NE(ImGui::GetIO().Fonts->TexID, nullptr);
   shutdownImGuiRenderer();
   ImGui::DestroyContext(ctx);
 }
@@ -98,12 +104,7 @@ TEST_F(RenderTest, ImGuiListsOfOneFrameAndFramesOfGrowingSizeEachDrawWhatTheyHol
   // buffers at their own places; a frame of many shapes makes them grow; after the renderer
   // shuts down and starts again its new buffers are given storage afresh.
   addCamera("Camera", {0, 0, 1, 1});
-  ImGuiContext* ctx = ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = ImVec2(160, 120);
-  io.Fonts->AddFontDefault();
-  io.Fonts->Build();
+  ImGuiContext* ctx = makeContext();
   int filler = 0;  // tiny shapes in the top left corner of the background list, before its square
   render_->addOverlay([&filler] {
     ImGui::NewFrame();
