@@ -65,6 +65,7 @@ void chooseBackendsOnce(bool loopbackFirst) {
 AudioDevice::AudioDevice(const AudioDeviceOptions& options) : rate_(options.sampleRate) {
   maxVoices_ = std::max(1, options.maxVoices);
   heardLoops_ = std::max(0, options.heardLoops);
+  heardShots_ = std::max(0, options.heardShots);
   const bool loopback = options.loopback || !options.capturePath.empty();
   chooseBackendsOnce(loopback);
   if (!loopback && !systemBackendsOff()) {
@@ -108,6 +109,7 @@ AudioDevice::AudioDevice(const AudioDeviceOptions& options) : rate_(options.samp
   alDopplerFactor(0.0f);
   voices_.reserve(static_cast<size_t>(maxVoices_));
   ranked_.reserve(static_cast<size_t>(maxVoices_));
+  rankedShots_.reserve(static_cast<size_t>(maxVoices_));
   mix_.resize(static_cast<size_t>(kMixBlock) * 2);
   if (floatBuffers_)
     decodedFloat_.resize(static_cast<size_t>(kStreamBlockFrames) * 2);
@@ -238,6 +240,8 @@ void AudioDevice::releaseVoice(int voice) {
   v.inaudible = false;
   v.gamePaused = false;
   v.loopCandidate = false;
+  v.shotCandidate = false;
+  v.heldShot = false;
   // A whole clip's buffer stays on the stopped source for the next start of the same clip; a
   // stream's queue goes.
   if (v.stream.active || !v.attached) {
@@ -287,6 +291,8 @@ void AudioDevice::start(int voice, std::shared_ptr<const AudioClip> clip, const 
   v.inaudible = false;
   v.gamePaused = false;
   v.loopCandidate = false;  // judged again at its next settings
+  v.shotCandidate = false;
+  v.heldShot = false;
   v.wanted = params;
   const uint32_t b = clip->streamed() ? 0 : bufferFor(*clip);
   if (v.stream.active || v.attached != b || !b) {
@@ -313,7 +319,16 @@ void AudioDevice::start(int voice, std::shared_ptr<const AudioClip> clip, const 
   v.clip = b ? std::move(clip) : nullptr;
   send(v, params, false);
   alSourcei(v.source, AL_LOOPING, params.loop ? AL_TRUE : AL_FALSE);
-  if (b) alSourcePlay(v.source);
+  if (!b) return;
+  judgeAudible(v, params);
+  if (v.shotCandidate) {
+    // Held from its start: this frame's decision plays it if it is among the loudest.
+    v.inaudible = true;
+    v.heldShot = true;
+    v.heldFrames = 0;
+    return;
+  }
+  alSourcePlay(v.source);
 }
 
 bool AudioDevice::startStream(Voice& v) {
@@ -424,6 +439,7 @@ void AudioDevice::stop(int voice) {
   makeCurrent();
   voices_[voice].inaudible = false;
   voices_[voice].gamePaused = false;
+  voices_[voice].heldShot = false;
   alSourceStop(voices_[voice].source);
   Stream& st = voices_[voice].stream;
   if (st.active) --streaming_;
@@ -433,14 +449,18 @@ void AudioDevice::stop(int voice) {
 void AudioDevice::pause(int voice) {
   if (voice < 0 || voice >= static_cast<int>(voices_.size())) return;
   makeCurrent();
-  voices_[voice].inaudible = false;  // paused for the game now, and resumed by it
-  voices_[voice].gamePaused = true;
-  alSourcePause(voices_[voice].source);
+  Voice& v = voices_[voice];
+  v.gamePaused = true;
+  // A held one-shot stays held, its place kept: it is not in the library's mix to pause.
+  if (v.inaudible && v.heldShot) return;
+  v.inaudible = false;  // paused for the game now, and resumed by it
+  alSourcePause(v.source);
 }
 
 void AudioDevice::resume(int voice) {
   if (!isPaused(voice)) return;
   voices_[voice].gamePaused = false;
+  if (voices_[voice].inaudible) return;  // a held one-shot: heard again when it is loud enough
   alSourcePlay(voices_[voice].source);
 }
 
@@ -451,8 +471,8 @@ void AudioDevice::setParams(int voice, const VoiceParams& params) {
   v.wanted = params;
   judgeAudible(v, params);  // every frame: the listener moves too
   if (v.inaudible) {
-    if (v.loopCandidate) return;  // a held voice's settings wait until it is heard again
-    unhold(v);  // no longer a loop that may be held: on at once
+    if (v.loopCandidate || v.shotCandidate) return;  // a held voice's settings wait until it is heard again
+    unhold(v);  // no longer a voice that may be held: on at once
     return;
   }
   if (params == v.sent) return;
@@ -461,8 +481,10 @@ void AudioDevice::setParams(int voice, const VoiceParams& params) {
 
 // What reaches the listener, as the library's clamped inverse-distance model works it out.
 void AudioDevice::judgeAudible(Voice& v, const VoiceParams& p) {
-  v.loopCandidate = p.loop && p.spatial && v.clip && !v.clip->streamed();
-  if (!v.loopCandidate) return;
+  const bool whole3d = p.spatial && v.clip && !v.clip->streamed();
+  v.loopCandidate = whole3d && p.loop;
+  v.shotCandidate = whole3d && !p.loop;
+  if (!whole3d) return;
   const float ref = std::max(1e-3f, p.minDistance);
   const float d = std::clamp(glm::length(p.position - listenerPos_), ref, std::max(ref, p.maxDistance));
   v.heard = std::max(0.0f, p.gain) * listenerGain_ * ref / d;
@@ -473,42 +495,77 @@ void AudioDevice::hold(Voice& v) {
   ALint state = AL_STOPPED;
   alGetSourcei(v.source, AL_SOURCE_STATE, &state);
   if (state != AL_PLAYING) return;  // ended, or paused by the game: nothing to hold
+  v.heldShot = v.shotCandidate;
+  if (v.heldShot) {
+    ALint at = 0;
+    alGetSourcei(v.source, AL_SAMPLE_OFFSET, &at);
+    v.heldFrames = at;
+  }
   alSourcePause(v.source);
   v.inaudible = true;
 }
 
-// Plays a held loop on from where it was held, with the settings it missed.
+// Plays a held voice on, with the settings it missed: a loop from where it was held, a one-shot
+// from where it has got to since.
 void AudioDevice::unhold(Voice& v) {
   v.inaudible = false;
   if (!(v.wanted == v.sent)) send(v, v.wanted, false);
+  if (v.heldShot) alSourcei(v.source, AL_SAMPLE_OFFSET, static_cast<ALint>(v.heldFrames));
+  v.heldShot = false;
   alSourcePlay(v.source);
+}
+
+// The held one-shots play on unheard for `seconds` (at their pitch, as the library would play
+// them); one whose clip is done stops, as it would have.
+void AudioDevice::runHeldShots(double seconds) {
+  if (!(seconds > 0)) return;
+  for (Voice& v : voices_) {
+    if (!v.inUse || !v.inaudible || !v.heldShot || v.gamePaused || !v.clip) continue;
+    const float pitch = std::isfinite(v.sent.pitch) ? std::clamp(v.sent.pitch, 0.0f, 8.0f) : 1.0f;
+    v.heldFrames += seconds * v.clip->sampleRate() * pitch;
+    if (v.heldFrames >= static_cast<double>(v.clip->frames())) {
+      makeCurrent();
+      alSourceStop(v.source);
+      v.inaudible = false;
+      v.heldShot = false;
+    }
+  }
 }
 
 // Once a frame: the loudest heardLoops loops that are loud enough are mixed, the rest are held.
 // A heard loop counts kHeardMargin louder than it is, so a held one must clearly pass it.
 void AudioDevice::decideHeard() {
   ranked_.clear();
+  rankedShots_.clear();
   bool any = false;
   for (size_t i = 0; i < voices_.size(); ++i) {
     Voice& v = voices_[i];
     v.chosen = false;
-    if (!v.inUse || !v.loopCandidate || v.gamePaused) continue;
+    if (!v.inUse || v.gamePaused) continue;
+    // A one-shot gets no settings a frame (it stays where it was started): the listener moves.
+    if (v.shotCandidate) judgeAudible(v, v.wanted);
+    if (!v.loopCandidate && !v.shotCandidate) continue;
     any = true;
     if (v.heard >= kInaudible)
-      ranked_.emplace_back(v.inaudible ? v.heard : v.heard * kHeardMargin, static_cast<int>(i));
+      (v.loopCandidate ? ranked_ : rankedShots_)
+          .emplace_back(v.inaudible ? v.heard : v.heard * kHeardMargin, static_cast<int>(i));
   }
   if (!any) return;
   makeCurrent();
-  const size_t keep = std::min(ranked_.size(), static_cast<size_t>(heardLoops_));
-  if (keep < ranked_.size()) {
-    auto louder = [](const std::pair<float, int>& a, const std::pair<float, int>& b) {
-      return a.first != b.first ? a.first > b.first : a.second < b.second;  // ties by voice: repeatable
-    };
-    std::nth_element(ranked_.begin(), ranked_.begin() + static_cast<std::ptrdiff_t>(keep), ranked_.end(), louder);
-  }
-  for (size_t k = 0; k < keep; ++k) voices_[static_cast<size_t>(ranked_[k].second)].chosen = true;
+  auto choose = [this](std::vector<std::pair<float, int>>& ranked, int places) {
+    const size_t keep = std::min(ranked.size(), static_cast<size_t>(places));
+    if (keep < ranked.size()) {
+      auto louder = [](const std::pair<float, int>& a, const std::pair<float, int>& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;  // ties by voice: repeatable
+      };
+      std::nth_element(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(keep), ranked.end(), louder);
+    }
+    for (size_t k = 0; k < keep; ++k) voices_[static_cast<size_t>(ranked[k].second)].chosen = true;
+  };
+  choose(ranked_, heardLoops_);
+  choose(rankedShots_, heardShots_);
   for (Voice& v : voices_) {
-    if (!v.inUse || !v.loopCandidate || v.gamePaused) continue;
+    if (!v.inUse || (!v.loopCandidate && !v.shotCandidate) || v.gamePaused) continue;
     if (v.chosen && v.inaudible) unhold(v);
     if (!v.chosen && !v.inaudible) hold(v);
   }
@@ -520,7 +577,7 @@ bool AudioDevice::isInaudible(int voice) const {
 
 bool AudioDevice::isPlaying(int voice) const {
   if (voice < 0 || voice >= static_cast<int>(voices_.size())) return false;
-  if (voices_[voice].inaudible) return true;
+  if (voices_[voice].inaudible) return !voices_[voice].gamePaused;
   makeCurrent();
   ALint state = AL_STOPPED;
   alGetSourcei(voices_[voice].source, AL_SOURCE_STATE, &state);
@@ -530,7 +587,8 @@ bool AudioDevice::isPlaying(int voice) const {
 }
 
 bool AudioDevice::isPaused(int voice) const {
-  if (voice < 0 || voice >= static_cast<int>(voices_.size()) || voices_[voice].inaudible) return false;
+  if (voice < 0 || voice >= static_cast<int>(voices_.size())) return false;
+  if (voices_[voice].inaudible) return voices_[voice].gamePaused;
   makeCurrent();
   ALint state = AL_STOPPED;
   alGetSourcei(voices_[voice].source, AL_SOURCE_STATE, &state);
@@ -541,6 +599,7 @@ double AudioDevice::offset(int voice) const {
   if (voice < 0 || voice >= static_cast<int>(voices_.size())) return 0;
   makeCurrent();
   const Voice& v = voices_[voice];
+  if (v.inaudible && v.heldShot && v.clip) return v.heldFrames / v.clip->sampleRate();
   if (v.clip && v.clip->streamed()) {
     // The queue's offset counts from its oldest block; the blocks before it are played.
     ALint inQueue = 0;
@@ -571,7 +630,10 @@ void AudioDevice::setListener(Vec3 position, Vec3 forward, Vec3 up, float gain) 
 }
 
 void AudioDevice::advance(double seconds) {
-  if (context_) decideHeard();
+  if (context_) {
+    decideHeard();
+    runHeldShots(seconds);
+  }
   if (kind_ == Kind::Output) pumpStreams();
   if (kind_ != Kind::Loopback || !(seconds > 0)) return;
   owed_ += seconds * rate_;

@@ -39,6 +39,10 @@ struct AudioDeviceOptions {
   // quieter one is held quiet like one out of earshot. A road full of traffic is heard as the few
   // cars nearest, and forty engines cost the mixer what a handful do.
   int heardLoops = 16;
+  // ... and at most this many 3D one-shots (whole clips played once), the loudest: a pile-up
+  // starts dozens of crash sounds at once. A quieter one plays on unheard, on the clock, and
+  // comes in where it has got to when it is among the loudest again; it ends when its clip would.
+  int heardShots = 8;
 };
 
 // What a voice plays like; sent to OpenAL only when it changes.
@@ -83,17 +87,20 @@ class AudioDevice {
   // A looping 3D voice that reaches the listener below kInaudible, or is quieter there than the
   // heardLoops loudest, goes quiet in the library (it is neither mixed nor worked out, and its
   // settings wait) while it plays on for the game, and comes back where it left off once it is
-  // loud enough again. Decided once a frame, in advance(), from the last settings and listener.
+  // loud enough again. A 3D one-shot is held the same way against the heardShots loudest, but its
+  // place runs on while it is held (see AudioDeviceOptions). Decided once a frame, in advance(),
+  // from the last settings and listener; a one-shot waits for that decision to start sounding.
   void setParams(int voice, const VoiceParams& params);
   bool isPlaying(int voice) const;
   bool isPaused(int voice) const;
-  // Whether the voice is a loop held quiet because the listener could not hear it.
+  // Whether the voice is a loop or a one-shot held quiet because the listener could not hear it.
   bool isInaudible(int voice) const;
   static constexpr float kInaudible = 0.005f;  // gain at the listener, about -46 dB
   // A held loop takes the place of a heard one only when it is this much louder, so two cars at
   // nearly the same distance do not trade places every frame.
   static constexpr float kHeardMargin = 1.25f;
   int heardLoops() const { return heardLoops_; }
+  int heardShots() const { return heardShots_; }
   // Seconds into the clip (at the clip's own rate).
   double offset(int voice) const;
 
@@ -133,6 +140,9 @@ class AudioDevice {
     uint32_t attached = 0;  // the whole-clip buffer set on the source, kept after release
     bool inaudible = false;  // a loop paused in the library that the game still hears playing
     bool loopCandidate = false;  // a looping 3D whole clip: may be held quiet
+    bool shotCandidate = false;  // a 3D whole clip played once: may be held quiet, on the clock
+    bool heldShot = false;       // held as a one-shot: its place is heldFrames, not the library's
+    double heldFrames = 0;       // where a held one-shot has got to, in frames of its clip
     float heard = 0;             // its level at the listener, from the last settings
     bool gamePaused = false;     // paused by the game: stays paused, and takes no place
     bool chosen = false;         // among the loudest this frame (decideHeard's own)
@@ -151,6 +161,7 @@ class AudioDevice {
   void send(Voice& v, const VoiceParams& p, bool force);
   void judgeAudible(Voice& v, const VoiceParams& p);
   void decideHeard();
+  void runHeldShots(double seconds);
   void hold(Voice& v);
   void unhold(Voice& v);
   void makeCurrent() const;
@@ -166,7 +177,9 @@ class AudioDevice {
   int inUse_ = 0;
   int maxVoices_ = 0;
   int heardLoops_ = 16;
-  std::vector<std::pair<float, int>> ranked_;  // loud enough loops, by level: reused every frame
+  int heardShots_ = 8;
+  std::vector<std::pair<float, int>> ranked_;       // loud enough loops, by level: reused every frame
+  std::vector<std::pair<float, int>> rankedShots_;  // ... one-shots
   std::vector<uint32_t> buffers_;
   bool floatBuffers_ = false;  // clips go to the library as floats where it takes them
   double owed_ = 0;

@@ -34,6 +34,7 @@ struct AudioSettings {
   float effectsVolume = 1;
   int maxVoices = 128;
   int heardLoops = 16;  // looping 3D sounds mixed at once, the loudest (see AudioDeviceOptions)
+  int heardShots = 8;   // 3D one-shots mixed at once, the loudest
 };
 
 class AudioSystem : public System {

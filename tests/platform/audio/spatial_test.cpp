@@ -114,10 +114,12 @@ TEST_F(AudioWorld, ALoopOutOfEarshotIsHeldQuietAndComesBack) {
   EXPECT_FALSE(loop.isPlaying()) << "the game's pause holds";
   EXPECT_FALSE(audio->device().isInaudible(loop.voice()));
 
+  // A one-shot out of earshot is held too, but keeps its timing: it ends when its clip would.
   AudioSource& once = source(flatClip(4410), Vec3(0, 0, 400), true);
   once.play();
   frames(2);
-  EXPECT_FALSE(audio->device().isInaudible(once.voice())) << "a one-shot keeps its timing";
+  EXPECT_TRUE(audio->device().isInaudible(once.voice()));
+  EXPECT_TRUE(once.isPlaying());
   frames(6);
   EXPECT_FALSE(once.isPlaying());
 }
@@ -179,6 +181,69 @@ TEST_F(AudioWorld, OnlyTheLoudestLoopsAreMixed) {
   loops[1]->unPause();
   frames(2);
   EXPECT_TRUE(loops[1]->isPlaying());
+}
+
+// More one-shots than the mixer takes (a pile-up's crash sounds): the loudest are heard, the
+// others play on unheard, on the clock, come in where they have got to, and end when their clip
+// would, heard or not.
+TEST_F(AudioWorld, OnlyTheLoudestOneShotsAreMixedAndTheRestKeepTime) {
+  AudioSettings settings;
+  settings.heardShots = 1;
+  make(settings);
+  camera();
+  // Silent for its first quarter second, then flat: a shot that came back from its start instead
+  // of where it had got to would be silent when it comes in.
+  std::vector<int16_t> samples(22050, 0);
+  std::fill(samples.begin() + 11025, samples.end(), static_cast<int16_t>(16384));
+  auto clip = std::make_shared<AudioClip>(std::move(samples), 1, 44100, "late");
+  AudioSource& nearShot = source(clip, Vec3(0, 0, 2), true);
+  AudioSource& farShot = source(clip, Vec3(0, 0, 20), true);
+  nearShot.play();
+  farShot.play();
+  frames(2);
+  EXPECT_FALSE(audio->device().isInaudible(nearShot.voice()));
+  EXPECT_TRUE(audio->device().isInaudible(farShot.voice()));
+  EXPECT_TRUE(farShot.isPlaying());
+  EXPECT_NEAR(farShot.time(), 2 / 60.0, 2e-3) << "a held one-shot runs on";
+  frames(16);  // both in the sounding half
+
+  nearShot.gameObject().setPosition({0, 0, 600});  // out of earshot: the far one takes its place
+  frames(1);
+  EXPECT_TRUE(audio->device().isInaudible(nearShot.voice()));
+  EXPECT_FALSE(audio->device().isInaudible(farShot.voice()));
+  EXPECT_NEAR(farShot.time(), 19 / 60.0, 2e-3);
+  const size_t from = mixed.size() / 2;
+  frames(3);
+  EXPECT_GT(rms(0, from) + rms(1, from), 0.005) << "it comes in where it had got to, not from its start";
+
+  // 0.5 s at 60 frames a second: both stop at the 30th frame, the heard one and the held one.
+  EXPECT_NEAR(framesUntilStopped(nearShot, 1 / 60.0) + 22, 30, 1);
+  EXPECT_FALSE(farShot.isPlaying());
+}
+
+// With no place for one-shots nothing of them is mixed; a held one pauses with the game, and one
+// played at a point gives its voice back once its clip is done.
+TEST_F(AudioWorld, HeldOneShotsPauseWithTheGameAndGiveTheirVoicesBack) {
+  AudioSettings settings;
+  settings.heardShots = 0;
+  make(settings);
+  camera();
+  AudioSource& shot = source(flatClip(22050), Vec3(0, 0, 2), true);
+  shot.play();
+  audio->playClipAtPoint(flatClip(8820), Vec3(0, 0, 3));
+  frames(6);
+  EXPECT_LT(rms(0) + rms(1), 1e-6) << "nothing mixed";
+  EXPECT_EQ(audio->device().voicesInUse(), 2);
+  EXPECT_NEAR(shot.time(), 0.1, 2e-3);
+
+  shot.pause();
+  EXPECT_FALSE(shot.isPlaying());
+  frames(30);
+  EXPECT_NEAR(shot.time(), 0.1, 2e-3) << "paused for the game, its place is kept";
+  EXPECT_EQ(audio->device().voicesInUse(), 1) << "the 0.2 s one at a point is done";
+  shot.unPause();
+  EXPECT_TRUE(shot.isPlaying());
+  EXPECT_NEAR(framesUntilStopped(shot, 1 / 60.0), 24, 1);
 }
 
 TEST_F(AudioWorld, VolumesScaleTheirGroups) {
