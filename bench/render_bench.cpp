@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -209,6 +211,72 @@ BENCHMARK(BM_DriverAllocationsPerDraw)
     ->ArgsProduct({{2, 300, 1000, 3000, 10000, 30000}, {1}, {0}})
     ->ArgsProduct({{300}, {4, 16}, {0, 1}})
     ->Iterations(50);
+
+// What the GL driver alone holds in memory: the process's resident set before and after making
+// a 1280 x 720 offscreen context and drawing one triangle with a trivial shader for 100 frames
+// (no content, no engine). Run it on its own (--benchmark_filter=DriverMemoryBaseline): a
+// context made earlier in the same process would count as already there. Reports MiB: the
+// increase of VmRSS, and of its file-backed part (the driver's libraries, its compiler's code
+// included) and its anonymous part (heaps, threads' stacks, tiles, compiled code).
+long statusKiB(const char* field) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  long kib = 0;
+  const size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, field, n) == 0 && line[n] == ':') kib = std::strtol(line + n + 1, nullptr, 10);
+  std::fclose(f);
+  return kib;
+}
+
+void BM_DriverMemoryBaseline(benchmark::State& state) {
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+  const long rss0 = statusKiB("VmRSS"), file0 = statusKiB("RssFile"), anon0 = statusKiB("RssAnon");
+  for (auto _ : state) {
+    std::string error;
+    auto gl = nm::createOffscreenContext(1280, 720, error);
+    if (!gl) return state.SkipWithError(error.c_str());
+    const char* vs = "#version 300 es\nlayout(location = 0) in vec2 p;\nvoid main() { gl_Position = vec4(p, 0.5, 1.0); }\n";
+    const char* fs = "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+    auto stage = [](GLenum kind, const char* text) {
+      GLuint sh = glCreateShader(kind);
+      glShaderSource(sh, 1, &text, nullptr);
+      glCompileShader(sh);
+      return sh;
+    };
+    GLuint program = glCreateProgram();
+    glAttachShader(program, stage(GL_VERTEX_SHADER, vs));
+    glAttachShader(program, stage(GL_FRAGMENT_SHADER, fs));
+    glLinkProgram(program);
+    const float tri[] = {-1, -1, 1, -1, 0, 1};
+    GLuint vao, buffer;
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &buffer);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof tri, tri, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    glUseProgram(program);
+    glBindFramebuffer(GL_FRAMEBUFFER, gl->framebuffer());
+    glViewport(0, 0, 1280, 720);
+    glEnable(GL_DEPTH_TEST);
+    for (int i = 0; i < 100; ++i) {
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      gl->present();
+      glFinish();
+    }
+    state.counters["rssMiB"] = static_cast<double>(statusKiB("VmRSS") - rss0) / 1024;
+    state.counters["fileMiB"] = static_cast<double>(statusKiB("RssFile") - file0) / 1024;
+    state.counters["anonMiB"] = static_cast<double>(statusKiB("RssAnon") - anon0) / 1024;
+    glDeleteBuffers(1, &buffer);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteProgram(program);
+  }
+}
+BENCHMARK(BM_DriverMemoryBaseline)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
