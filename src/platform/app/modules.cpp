@@ -200,6 +200,7 @@ std::string buildPlatform(Engine& engine, const RunOptions& o, Platform& out) {
   AudioSettings as;
   as.headless = o.headless;
   as.capturePath = o.audioOut;
+  if (o.headless && o.audioOut.empty()) as.mixRate = AudioSettings::kUnheardMixRate;
   addAudioSystem(engine, as);
 
   AdSystemOptions ao;

@@ -29,6 +29,11 @@ struct AudioSettings {
   bool headless = false;
   // Writes everything mixed to this WAV file (implies the loopback device: nothing is heard).
   std::string capturePath;
+  // The rate the device mixes at. A headless run that neither captures nor taps its sound mixes
+  // for nobody, and takes the lowest (kUnheardMixRate): the voices, their places and their ends
+  // are the same, and the mixer fills 8,000 samples a second instead of 44,100.
+  int mixRate = 44100;
+  static constexpr int kUnheardMixRate = 8000;
   float masterVolume = 1;
   float musicVolume = 1;
   float effectsVolume = 1;
