@@ -484,10 +484,13 @@ void AudioDevice::judgeAudible(Voice& v, const VoiceParams& p) {
   const bool whole3d = p.spatial && v.clip && !v.clip->streamed();
   v.loopCandidate = whole3d && p.loop;
   v.shotCandidate = whole3d && !p.loop;
-  if (!whole3d) return;
+  if (whole3d) v.heard = levelOf(p);
+}
+
+float AudioDevice::levelOf(const VoiceParams& p) const {
   const float ref = std::max(1e-3f, p.minDistance);
   const float d = std::clamp(glm::length(p.position - listenerPos_), ref, std::max(ref, p.maxDistance));
-  v.heard = std::max(0.0f, p.gain) * listenerGain_ * ref / d;
+  return std::max(0.0f, p.gain) * listenerGain_ * ref / d;
 }
 
 // Pauses a playing loop in the library while the game still hears it play.
@@ -573,6 +576,12 @@ void AudioDevice::decideHeard() {
 
 bool AudioDevice::isInaudible(int voice) const {
   return voice >= 0 && voice < static_cast<int>(voices_.size()) && voices_[voice].inaudible;
+}
+
+float AudioDevice::heardLevel(int voice) const {
+  if (voice < 0 || voice >= static_cast<int>(voices_.size())) return 0;
+  const Voice& v = voices_[voice];
+  return v.loopCandidate || v.shotCandidate ? v.heard : 0.0f;
 }
 
 bool AudioDevice::isPlaying(int voice) const {

@@ -95,6 +95,11 @@ class AudioDevice {
   bool isPaused(int voice) const;
   // Whether the voice is a loop or a one-shot held quiet because the listener could not hear it.
   bool isInaudible(int voice) const;
+  // Its level at the listener as last judged (loops and 3D one-shots; 0 for others).
+  float heardLevel(int voice) const;
+  // The level at the listener of a 3D voice with `params`, as the library's clamped
+  // inverse-distance model works it out.
+  float levelOf(const VoiceParams& params) const;
   static constexpr float kInaudible = 0.005f;  // gain at the listener, about -46 dB
   // A held loop takes the place of a heard one only when it is this much louder, so two cars at
   // nearly the same distance do not trade places every frame.

@@ -85,16 +85,34 @@ void AudioSystem::releaseSource(AudioSource& s) {
   std::erase(sources_, &s);
 }
 
+// With every voice busy, a one-shot nobody hears (held quiet, the quietest of them) gives its
+// voice up to a new one louder than it: in a pile-up a nearby crash is never lost to the far
+// ones before it.
+bool AudioSystem::freeUnheardOneShot(float level) {
+  size_t pick = oneShots_.size();
+  for (size_t i = 0; i < oneShots_.size(); ++i) {
+    const OneShot& o = oneShots_[i];
+    if (o.held || !device_.isInaudible(o.voice)) continue;
+    if (pick == oneShots_.size() || device_.heardLevel(o.voice) < device_.heardLevel(oneShots_[pick].voice)) pick = i;
+  }
+  if (pick == oneShots_.size() || !(device_.heardLevel(oneShots_[pick].voice) < level)) return false;
+  device_.releaseVoice(oneShots_[pick].voice);
+  oneShots_[pick] = oneShots_.back();
+  oneShots_.pop_back();
+  return true;
+}
+
 void AudioSystem::playClipAtPoint(std::shared_ptr<const AudioClip> clip, Vec3 position, float volume) {
   if (!clip) return;
-  const int v = device_.acquireVoice(clip.get());
+  VoiceParams p;
+  p.gain = unit(volume) * effects_;
+  p.position = position;
+  int v = device_.acquireVoice(clip.get());
+  if (v < 0 && freeUnheardOneShot(device_.levelOf(p))) v = device_.acquireVoice(clip.get());
   if (v < 0) {
     if (warnsNoVoice()) noVoice("the one-shot \"" + clip->name() + "\"");
     return;
   }
-  VoiceParams p;
-  p.gain = unit(volume) * effects_;
-  p.position = position;
   device_.start(v, std::move(clip), p);
   oneShots_.push_back({v, false});
 }

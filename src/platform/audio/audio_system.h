@@ -77,6 +77,7 @@ class AudioSystem : public System {
 
  private:
   friend class AudioSource;
+  bool freeUnheardOneShot(float level);
   struct OneShot {
     int voice;
     bool held;

@@ -246,6 +246,47 @@ TEST_F(AudioWorld, HeldOneShotsPauseWithTheGameAndGiveTheirVoicesBack) {
   EXPECT_NEAR(framesUntilStopped(shot, 1 / 60.0), 24, 1);
 }
 
+// With every voice busy, a new one-shot takes the voice of the quietest one nobody hears, and
+// only when it is louder than that one; a heard one is never cut off.
+TEST_F(AudioWorld, ANewOneShotTakesTheVoiceOfAnUnheardQuieterOne) {
+  AudioSettings settings;
+  settings.maxVoices = 3;
+  settings.heardShots = 1;
+  make(settings);
+  camera();
+  auto clip = flatClip(44100);
+  audio->playClipAtPoint(clip, Vec3(0, 0, 1));    // heard
+  audio->playClipAtPoint(clip, Vec3(0, 0, 40));   // held
+  audio->playClipAtPoint(clip, Vec3(0, 0, 80));   // held, the quietest
+  frames(1);
+  ASSERT_EQ(audio->device().voicesInUse(), 3);
+  struct Case {
+    float z;
+    bool takes;
+    const char* why;
+  };
+  const Case cases[] = {
+      {300, false, "quieter than every unheard one: nothing is cut off for it"},
+      {2, true, "louder than the quietest unheard one: it takes that voice"},
+      {20, true, "the next quietest unheard one gives way"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<float> before;
+    for (int v = 0; v < 3; ++v) before.push_back(audio->device().heardLevel(v));
+    audio->playClipAtPoint(clip, Vec3(0, 0, c.z));
+    EXPECT_EQ(audio->device().voicesInUse(), 3);
+    int changed = 0;
+    for (int v = 0; v < 3; ++v) changed += audio->device().heardLevel(v) != before[static_cast<size_t>(v)] ? 1 : 0;
+    EXPECT_EQ(changed, c.takes ? 1 : 0);
+    frames(1);
+  }
+  // The heard one, at 1 m, played on throughout.
+  float loudest = 0;
+  for (int v = 0; v < 3; ++v) loudest = std::max(loudest, audio->device().heardLevel(v));
+  EXPECT_FLOAT_EQ(loudest, 1.0f);
+}
+
 TEST_F(AudioWorld, VolumesScaleTheirGroups) {
   struct Case {
     float master, musicVol, effects;
