@@ -19,6 +19,9 @@ AudioSystem::AudioSystem(const AudioSettings& settings)
       music_(unit(settings.musicVolume)),
       effects_(unit(settings.effectsVolume)) {
   device_.setListener(Vec3(0), Vec3(0, 0, 1), Vec3(0, 1, 0), master_);
+  // A voice each at most: a pile-up's crash sounds never grow the lists mid-run.
+  sources_.reserve(static_cast<size_t>(std::max(0, settings.maxVoices)));
+  oneShots_.reserve(static_cast<size_t>(std::max(0, settings.maxVoices)));
 }
 
 AudioSystem::~AudioSystem() {
