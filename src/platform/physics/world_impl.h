@@ -65,6 +65,9 @@ struct ColliderProxy {
   // (placed, rebuilt or on another layer), and the layer seen then.
   uint64_t movedTest = 0;
   int seenLayer = -1;
+  // Names this object's shape as built and filtered now: a new one whenever the shape, or what
+  // may pass the pair rules with it, changes (0: none yet). Kept pair verdicts hold it.
+  uint64_t shapeStamp = 0;
 };
 
 // A trigger's box as its tree files it (as Bullet boxes what it holds: with the contact
@@ -106,6 +109,7 @@ struct BodyProxy {
   // at the last test.
   uint64_t movedTest = 0;
   btTransform testedPose = btTransform::getIdentity();
+  uint64_t shapeStamp = 0;  // as a standalone object's: the compound as built and posed within
 };
 
 struct OverlapPair {
@@ -176,6 +180,27 @@ struct PhysicsWorld::Impl {
   std::vector<btDbvtVolume> groupBoxes;       // their boxes, for one body's group
   std::vector<BodyProxy*> movedBodies;
   bool retestAll = true;
+  uint64_t nextShapeStamp = 1;
+  // A trigger pair's verdict kept from its last full test: each box apart, or deep in the other,
+  // with `room` to spare, as the two objects stood then. While their motion
+  // relative to each other since stays inside the room the verdict stands and the test is skipped. Keyed by the
+  // two objects' shape stamps, in an open-addressed table; pairs not met for a while are dropped.
+  struct KeptVerdict {
+    uint64_t selfStamp, otherStamp;
+    uint64_t usedTest;  // the overlap test that last made or read it
+    // The pose of the one that reaches less in the frame of the other, and how far it reaches.
+    btTransform pose;
+    bool selfInOther;
+    float reach;
+    float room;
+    uint32_t meetMask;  // the other's colliders that meet (compound children; the first when standalone)
+  };
+  std::vector<KeptVerdict> verdicts;
+  std::vector<int32_t> verdictSlots;
+  KeptVerdict* keptVerdict(uint64_t selfStamp, uint64_t otherStamp);
+  void keepVerdict(uint64_t selfStamp, uint64_t otherStamp, const btCollisionObject* self, const btCollisionObject* other,
+                   float room, uint32_t meetMask);
+  void dropStaleVerdicts(bool all);
   // What a body's wheel rays may meet: the solid objects whose broadphase boxes meet the box
   // around all of its rays, with those boxes (kept for its capacity).
   struct Candidate {
@@ -249,7 +274,9 @@ struct PhysicsWorld::Impl {
   void findOverlaps();
   bool movedSinceTest(const btCollisionObject* o) const;
   void testTriggerPair(Collider& trigger, const btCollisionObject* other);
-  bool surelyOverlaps(Collider& trigger, const btCollisionObject* self, const btCollisionObject* other);
+  // `room` and `meetMask` as for a kept verdict, room 0 when none can be kept.
+  bool surelyOverlaps(Collider& trigger, const btCollisionObject* self, const btCollisionObject* other, float& room,
+                      uint32_t& meetMask);
   void testAgainstTriggers(const btCollisionObject* mover);
   void testTrigger(Collider& trigger);
   // The triggers of one body that moved, with one walk of the trees for all of them.
