@@ -96,6 +96,18 @@ TEST(KeptVerdicts, EventsComeOnTheStepsTheFullTestGives) {
          l[0]->setRotation(yaw(-0.0035f * static_cast<float>(step)));
        },
        900, {}},
+      // The rod reaches less than the box: it is the rod's own turn, not where it stands, that
+      // brings an end to the box's near edge (the box stands edge on, so that their boxes in the
+      // trees meet well before they do).
+      {"a rod turning on its centre until an end reaches the edge of a big box",
+       [](PhysicsScene& s, std::vector<GameObject*>& l) {
+         l.push_back(s.trigger("Rod", {0, 0, 0}, {10, 0.2f, 0.2f}));
+         l.push_back(s.staticBox("Wall", {0, 0, 19}, Vec3(20), yaw(0.7853982f)));
+       },
+       [](PhysicsScene&, std::vector<GameObject*>& l, int step) {
+         l[0]->setRotation(yaw(0.0035f * static_cast<float>(step)));
+       },
+       600, {}},
       {"a trigger riding a kinematic body, turning and creeping past a box",
        [](PhysicsScene& s, std::vector<GameObject*>& l) {
          GameObject* car = s.object("Car", {-4, 0, 0});
@@ -137,11 +149,12 @@ TEST(KeptVerdicts, EventsComeOnTheStepsTheFullTestGives) {
       // Nothing moves: the other party's shape, or what passes the rules, changes in place.
       {"a static box grown where it stands into a trigger that barely moves",
        [](PhysicsScene& s, std::vector<GameObject*>& l) {
-         l.push_back(s.trigger("A", {-2, 0, 0}, Vec3(1)));
-         l.push_back(s.staticBox("B", {0, 0, 0}, Vec3(1)));
+         // Corner on, 0.28 m from the trigger, their boxes in the trees meeting.
+         l.push_back(s.trigger("A", {-1.2f, 0, 0}, Vec3(1)));
+         l.push_back(s.staticBox("B", {0, 0, 0.9f}, Vec3(1), yaw(0.7853982f)));
        },
        [](PhysicsScene&, std::vector<GameObject*>& l, int step) {
-         l[0]->setPosition({-2 + 1e-4f * static_cast<float>(step), 0, 0});
+         l[0]->setPosition({-1.2f + 1e-4f * static_cast<float>(step), 0, 0});
          if (step == 15) l[1]->getComponent<BoxCollider>()->size = Vec3(3);
        },
        30, {"15 A enter B"}},
