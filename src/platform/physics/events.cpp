@@ -108,7 +108,7 @@ void deliver(Collider& c, F&& f) {
 //   kInDoubt otherwise (within the margins of touching), or not two boxes.
 enum class BoxPair { kApart, kMeet, kInDoubt };
 
-// With the verdict, `room`: how far the two boxes' points may move in all (each box's points by
+// With `roomOut`, the room too: how far the two boxes' points may move in all (each box's points by
 // at most its share) before the verdict may change; 0 when it cannot be told cheaply. For kApart
 // it is the gap along the separating axis found, less the slack and the rounding of the figures;
 // for kMeet the depth of one box's centre in the other's core beyond the room that meeting at
@@ -116,7 +116,9 @@ enum class BoxPair { kApart, kMeet, kInDoubt };
 // grows by 2e-3 of the move). Each figure here comes from sums of products of at most about the
 // centre distance and the extents, rounded to about 1e-7 of them: 1e-5 of their sum covers that.
 BoxPair classifyBoxes(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb,
-                      float& room) {
+                      float* roomOut = nullptr) {
+  float unwanted = 0;
+  float& room = roomOut ? *roomOut : unwanted;
   room = 0;
   if (a->getShapeType() != BOX_SHAPE_PROXYTYPE || b->getShapeType() != BOX_SHAPE_PROXYTYPE) return BoxPair::kInDoubt;
   constexpr float kSlack = 1e-3f;
@@ -129,7 +131,7 @@ BoxPair classifyBoxes(const btCollisionShape* a, const btTransform& ta, const bt
   const btVector3 d = tb.getOrigin() - ta.getOrigin();
   const btVector3 t(A.getColumn(0).dot(d), A.getColumn(1).dot(d), A.getColumn(2).dot(d));
   const btVector3 &pa = ta.getOrigin(), &pb = tb.getOrigin();
-  const float rounding = 1e-5f * (std::abs(d[0]) + std::abs(d[1]) + std::abs(d[2]) + fa[0] + fa[1] + fa[2] + fb[0] + fb[1] + fb[2]) +
+  const float rounding = !roomOut ? 0 : 1e-5f * (std::abs(d[0]) + std::abs(d[1]) + std::abs(d[2]) + fa[0] + fa[1] + fa[2] + fb[0] + fb[1] + fb[2]) +
                          1e-6f * (std::abs(pa[0]) + std::abs(pa[1]) + std::abs(pa[2]) + std::abs(pb[0]) + std::abs(pb[1]) + std::abs(pb[2])) +
                          1e-5f;
   // Room left once a centre lies `depth` inside a core where `asked` is what meeting at once asks.
@@ -143,7 +145,7 @@ BoxPair classifyBoxes(const btCollisionShape* a, const btTransform& ta, const bt
     const float tMax = std::max({std::abs(t[0]), std::abs(t[1]), std::abs(t[2])});
     const float asked = kSlack + 1e-2f + 2e-3f * (tMax + ca[ca.maxAxis()] + cb[cb.maxAxis()]);
     if (std::abs(t[0]) + asked < ca[0] && std::abs(t[1]) + asked < ca[1] && std::abs(t[2]) + asked < ca[2]) {
-      room = meetRoom(std::min({ca[0] - std::abs(t[0]), ca[1] - std::abs(t[1]), ca[2] - std::abs(t[2])}), asked);
+      if (roomOut) room = meetRoom(std::min({ca[0] - std::abs(t[0]), ca[1] - std::abs(t[1]), ca[2] - std::abs(t[2])}), asked);
       return BoxPair::kMeet;
     }
   }
@@ -164,6 +166,7 @@ BoxPair classifyBoxes(const btCollisionShape* a, const btTransform& ta, const bt
   constexpr float kLoose = 1e-5f;
   auto axis = [&](float dist, float full, float core, float len) {
     if (dist > full + kSlack) {
+      if (!roomOut) return true;
       if (len > 0.1f) room = std::max(0.0f, (dist - full - rounding) / (len * 1.00001f) - kSlack);
       // The widest gap along the six face axes, which may be far more than the first one found
       // (a car in the next lane, well behind).
@@ -194,7 +197,7 @@ BoxPair classifyBoxes(const btCollisionShape* a, const btTransform& ta, const bt
     const float uMax = std::max({std::abs(u[0]), std::abs(u[1]), std::abs(u[2])});
     const float asked = kSlack + 1e-2f + 2e-3f * (uMax + ca[ca.maxAxis()] + cb[cb.maxAxis()]);
     if (std::abs(u[0]) + asked < cb[0] && std::abs(u[1]) + asked < cb[1] && std::abs(u[2]) + asked < cb[2]) {
-      room = meetRoom(std::min({cb[0] - std::abs(u[0]), cb[1] - std::abs(u[1]), cb[2] - std::abs(u[2])}), asked);
+      if (roomOut) room = meetRoom(std::min({cb[0] - std::abs(u[0]), cb[1] - std::abs(u[1]), cb[2] - std::abs(u[2])}), asked);
       return BoxPair::kMeet;
     }
   }
@@ -221,26 +224,26 @@ BoxPair classifyBoxes(const btCollisionShape* a, const btTransform& ta, const bt
   return meet ? BoxPair::kMeet : BoxPair::kInDoubt;
 }
 
-// How far any point within `reach` of the origin of the pose `from` stands has moved when it
-// stands at `to` instead, at most: the origin's move plus the reach times the change of basis
-// (its Frobenius norm bounds how far it turns any unit vector), rounded up.
-float motionBound(const btTransform& from, const btTransform& to, float reach) {
-  const btVector3 dp = to.getOrigin() - from.getOrigin();
-  const btMatrix3x3& A = from.getBasis();
-  const btMatrix3x3& B = to.getBasis();
+// Whether two boxes meet, or by how much, hangs on where each stands relative to the other
+// alone. Held in the frame of the one that reaches more, the other's points have moved since by
+// at most the change of the offset between the two, plus the turn of the first times that offset
+// and the second's reach, plus the second's own turn times its reach (the change of the relative
+// basis, the first's transpose times the second's, is at most the sum of the two turns). A turn
+// is bounded by the Frobenius norm of the change of basis, and the rounding of working all this
+// out at the two places by `poseRounding`.
+float turnOf(const btMatrix3x3& from, const btMatrix3x3& to) {
   float turn = 0;
   for (int i = 0; i < 3; ++i) {
-    const btVector3 r = B[i] - A[i];
+    const btVector3 r = to[i] - from[i];
     turn += r.dot(r);
   }
-  return (dp.length() + std::sqrt(turn) * reach) * 1.00001f + 1e-6f;
+  return std::sqrt(turn);
 }
-
-// Whether two boxes meet, or by how much, hangs on where each stands relative to the other
-// alone: the pose of the one that reaches less in the frame of the other (which then holds still
-// while the first one's points move), and the rounding of working it out at their places.
-btTransform relativePose(const btTransform& self, const btTransform& other, bool selfInOther) {
-  return selfInOther ? other.inverseTimes(self) : self.inverseTimes(other);
+float relativeMotion(const KeptVerdict& v, const btTransform& big, const btTransform& small) {
+  const float bigTurn = turnOf(v.bigBasis, big.getBasis());
+  const float smallTurn = turnOf(v.smallBasis, small.getBasis());
+  const float shift = (small.getOrigin() - big.getOrigin() - v.offset).length();
+  return (shift + bigTurn * (v.offsetLength + v.reach) + smallTurn * v.reach) * 1.00001f + 1e-6f;
 }
 float poseRounding(const btTransform& a, const btTransform& b) {
   const btVector3 &pa = a.getOrigin(), &pb = b.getOrigin();
@@ -256,28 +259,18 @@ float reachOf(const btCollisionObject* o) {
   return far.length() * 1.00001f;
 }
 
-uint64_t shapeStampOf(const btCollisionObject* o) {
-  if (o->getUserIndex() == kStandalone) return static_cast<const ColliderProxy*>(o->getUserPointer())->shapeStamp;
-  if (o->getUserIndex() == kBody) return static_cast<const BodyProxy*>(o->getUserPointer())->shapeStamp;
-  return 0;
-}
 
-size_t verdictSlot(uint64_t a, uint64_t b, size_t mask) {
-  return ((a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full)) >> 29 & mask;
-}
 
 }  // namespace
 
 // The pairs a trigger surely forms with `other` without the contact test: every one of its
 // colliders that passes the pair rules either surely meets the trigger box or is surely apart
-// from it. False when any is in doubt, and the contact test decides them all. `room` tells how
-// long the verdict holds (0: not to be kept), the least of the pairs' (with none classified, as
-// long as the rules stand); `meetMask` which of the object's colliders met (a bit by compound
-// child, the first for a standalone one).
+// from it. False when any is in doubt, and the contact test decides them all. With `keep`, also
+// whether the verdict can be kept and how: `keep->room` tells how long it holds (0: not to be
+// kept), the least of the pairs' (with none classified, as long as the rules stand), and
+// `keep->meetMask` which of a body's colliders met.
 bool PhysicsWorld::Impl::surelyOverlaps(Collider& trigger, const btCollisionObject* self, const btCollisionObject* other,
-                                        float& room, uint32_t& meetMask) {
-  room = 0;
-  meetMask = 0;
+                                        KeptVerdict* keep) {
   const btCollisionShape* ts = self->getCollisionShape();
   const btTransform& tt = self->getWorldTransform();
   if (ts->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
@@ -290,7 +283,7 @@ bool PhysicsWorld::Impl::surelyOverlaps(Collider& trigger, const btCollisionObje
         !((layers >> std::clamp(c->gameObject().layer(), 0, 31)) & 1u))
       return true;
     float r = 0;
-    switch (classifyBoxes(ts, tt, s, t, r)) {
+    switch (classifyBoxes(ts, tt, s, t, keep ? &r : nullptr)) {
       case BoxPair::kApart: least = std::min(least, r); return true;
       case BoxPair::kInDoubt: return false;
       case BoxPair::kMeet: break;
@@ -323,59 +316,58 @@ bool PhysicsWorld::Impl::surelyOverlaps(Collider& trigger, const btCollisionObje
   }
   // The room holds for the pairs classified: the ones the rules passed over count as the rules
   // stand, and any change of those (a layer, a rule) makes new stamps or tests all again.
-  if (least > 0) {
-    room = least;
-    meetMask = met;
+  if (keep && least > 0) {
+    keep->room = least;
+    keep->meetMask = met;
   }
   return true;
 }
 
-PhysicsWorld::Impl::KeptVerdict* PhysicsWorld::Impl::keptVerdict(uint64_t selfStamp, uint64_t otherStamp) {
-  if (verdictSlots.empty()) return nullptr;
-  const size_t mask = verdictSlots.size() - 1;
-  for (size_t s = verdictSlot(selfStamp, otherStamp, mask); verdictSlots[s] >= 0; s = (s + 1) & mask) {
-    KeptVerdict& v = verdicts[static_cast<size_t>(verdictSlots[s])];
-    if (v.selfStamp == selfStamp && v.otherStamp == otherStamp) return &v;
+KeptVerdict* PhysicsWorld::Impl::keptVerdict(ColliderProxy& trigger, uint64_t otherStamp) {
+  std::vector<KeptVerdict>& kept = trigger.verdicts;
+  if (trigger.verdictStamp != trigger.shapeStamp || trigger.verdictEpoch != verdictEpoch) {
+    kept.clear();
+    trigger.verdictStamp = trigger.shapeStamp;
+    trigger.verdictEpoch = verdictEpoch;
+    return nullptr;
+  }
+  const size_t n = kept.size();
+  for (size_t k = 0, i = trigger.nextVerdict; k < n; ++k, ++i) {
+    if (i >= n) i = 0;
+    if (kept[i].otherStamp == otherStamp) {
+      trigger.nextVerdict = i + 1;
+      return &kept[i];
+    }
   }
   return nullptr;
 }
 
-void PhysicsWorld::Impl::keepVerdict(uint64_t selfStamp, uint64_t otherStamp, const btCollisionObject* self,
+void PhysicsWorld::Impl::keepVerdict(ColliderProxy& trigger, KeptVerdict* v, uint64_t otherStamp,
                                      const btCollisionObject* other, float room, uint32_t meetMask) {
-  KeptVerdict* v = keptVerdict(selfStamp, otherStamp);
+  const btCollisionObject* self = trigger.object.get();
   if (!v) {
-    if (verdictSlots.size() < 2 * (verdicts.size() + 1)) dropStaleVerdicts(false);
-    const size_t mask = verdictSlots.size() - 1;
-    size_t s = verdictSlot(selfStamp, otherStamp, mask);
-    while (verdictSlots[s] >= 0) s = (s + 1) & mask;
-    verdictSlots[s] = static_cast<int32_t>(verdicts.size());
-    v = &verdicts.emplace_back();
-    v->selfStamp = selfStamp;
+    // In the place of one not read for a few tests, or a new one.
+    constexpr uint64_t kKeepTests = 4;
+    for (KeptVerdict& old : trigger.verdicts)
+      if (old.usedTest + kKeepTests < overlapTest) {
+        v = &old;
+        break;
+      }
+    if (!v) v = &trigger.verdicts.emplace_back();
     v->otherStamp = otherStamp;
     const float selfReach = reachOf(self), otherReach = reachOf(other);
     v->selfInOther = selfReach <= otherReach;
     v->reach = std::min(selfReach, otherReach);
   }
   v->usedTest = overlapTest;
-  v->pose = relativePose(self->getWorldTransform(), other->getWorldTransform(), v->selfInOther);
+  const btTransform& big = v->selfInOther ? other->getWorldTransform() : self->getWorldTransform();
+  const btTransform& small = v->selfInOther ? self->getWorldTransform() : other->getWorldTransform();
+  v->bigBasis = big.getBasis();
+  v->smallBasis = small.getBasis();
+  v->offset = small.getOrigin() - big.getOrigin();
+  v->offsetLength = v->offset.length() * 1.00001f;
   v->room = room - poseRounding(self->getWorldTransform(), other->getWorldTransform());
   v->meetMask = meetMask;
-}
-
-// Keeps the verdicts read or made in the last few tests (none when `all`), in a table with room
-// for twice as many again.
-void PhysicsWorld::Impl::dropStaleVerdicts(bool all) {
-  constexpr uint64_t kKeepTests = 4;
-  std::erase_if(verdicts, [&](const KeptVerdict& v) { return all || v.usedTest + kKeepTests < overlapTest; });
-  const size_t want = std::bit_ceil(std::max<size_t>(256, 4 * (verdicts.size() + 1)));
-  if (verdictSlots.size() < want) verdictSlots.resize(want);
-  std::fill(verdictSlots.begin(), verdictSlots.end(), -1);
-  const size_t mask = verdictSlots.size() - 1;
-  for (size_t i = 0; i < verdicts.size(); ++i) {
-    size_t s = verdictSlot(verdicts[i].selfStamp, verdicts[i].otherStamp, mask);
-    while (verdictSlots[s] >= 0) s = (s + 1) & mask;
-    verdictSlots[s] = static_cast<int32_t>(i);
-  }
 }
 
 bool PhysicsWorld::Impl::movedSinceTest(const btCollisionObject* o) const {
@@ -389,26 +381,28 @@ bool PhysicsWorld::Impl::movedSinceTest(const btCollisionObject* o) const {
 void PhysicsWorld::Impl::testTriggerPair(Collider& trigger, const btCollisionObject* other) {
   const btCollisionObject* self = trigger.proxy().object.get();
   if (!triggerWants(*this, trigger, self, other)) return;
-  const uint64_t selfStamp = trigger.proxy().shapeStamp, otherStamp = shapeStampOf(other);
-  if (KeptVerdict* v = keptVerdict(selfStamp, otherStamp)) {
+  ColliderProxy& tp = trigger.proxy();
+  // A standalone box is classified about as fast as a kept verdict is found and checked: only
+  // bodies (a box per collider, each posed in the body) keep theirs.
+  const uint64_t otherStamp = other->getUserIndex() == kBody ? static_cast<const BodyProxy*>(other->getUserPointer())->shapeStamp : 0;
+  KeptVerdict* v = otherStamp ? keptVerdict(tp, otherStamp) : nullptr;
+  if (v) {
     // The two moved so little relative to each other since that no point can have crossed the
     // room.
     const btTransform &ts = self->getWorldTransform(), &to = other->getWorldTransform();
-    if (motionBound(v->pose, relativePose(ts, to, v->selfInOther), v->reach) + poseRounding(ts, to) < v->room) {
+    if (relativeMotion(*v, v->selfInOther ? to : ts, v->selfInOther ? ts : to) + poseRounding(ts, to) < v->room) {
       v->usedTest = overlapTest;
       for (uint32_t m = v->meetMask; m; m &= m - 1) {
-        Collider* c = other->getUserIndex() == kStandalone
-                          ? static_cast<ColliderProxy*>(other->getUserPointer())->owner
-                          : static_cast<BodyProxy*>(other->getUserPointer())->colliders[static_cast<size_t>(std::countr_zero(m))];
+        Collider* c = static_cast<const BodyProxy*>(other->getUserPointer())->colliders[static_cast<size_t>(std::countr_zero(m))];
         overlapsNext.push_back({pairKey(trigger, *c), &trigger, c});
       }
       return;
     }
   }
-  float room = 0;
-  uint32_t meetMask = 0;
-  if (surelyOverlaps(trigger, self, other, room, meetMask)) {
-    if (room > 0 && selfStamp && otherStamp) keepVerdict(selfStamp, otherStamp, self, other, room, meetMask);
+  KeptVerdict made{};
+  made.room = 0;
+  if (surelyOverlaps(trigger, self, other, otherStamp && tp.shapeStamp ? &made : nullptr)) {
+    if (made.room > 0) keepVerdict(tp, v, otherStamp, other, made.room, made.meetMask);
     return;
   }
   TriggerTest t;
@@ -492,8 +486,7 @@ void PhysicsWorld::Impl::testAgainstTriggers(const btCollisionObject* mover) {
 // nothing moved keeps its state, so parked scenery and sleeping bodies cost no narrow test.
 void PhysicsWorld::Impl::findOverlaps() {
   overlapsNext.clear();
-  // Testing everything again trusts no kept verdict; otherwise the table is swept now and then.
-  if (retestAll || overlapTest % 256 == 0) dropStaleVerdicts(retestAll);
+  if (retestAll) ++verdictEpoch;  // testing everything again trusts no kept verdict
   size_t kept = 0;  // pairs carried over untested, at the front of overlapsNext
   for (Collider* c : colliders) {
     ColliderProxy& p = c->proxy();

@@ -31,6 +31,24 @@ enum ObjectKind : int { kNone = 0, kStandalone = 1, kBody = 2 };
 // Collision filter groups.
 enum : int { kGroupDynamic = 1, kGroupStatic = 2, kGroupKinematic = 4, kGroupTrigger = 16 };
 
+// A trigger's verdict on a body, kept from their last full test: each of the body's boxes apart
+// from the trigger box, or deep in it, with `room` to spare, as the two stood then. While their
+// motion relative to each other since stays inside the room the verdict stands, and the test
+// (a box per collider, each posed in the body) is skipped.
+struct KeptVerdict {
+  uint64_t otherStamp;  // the body's shape stamp
+  uint64_t usedTest;    // the overlap test that last made or read it
+  // As the two stood: the bases of the one that reaches more (`big`) and of the other, from the
+  // first's origin to the second's, and how far the second reaches.
+  btMatrix3x3 bigBasis, smallBasis;
+  btVector3 offset;
+  float offsetLength;
+  bool selfInOther;  // the trigger is the one that reaches less
+  float reach;
+  float room;
+  uint32_t meetMask;  // the body's colliders that meet the trigger, a bit by compound child
+};
+
 struct ColliderProxy {
   Collider* owner = nullptr;
   uint32_t serial = 0;
@@ -68,6 +86,12 @@ struct ColliderProxy {
   // Names this object's shape as built and filtered now: a new one whenever the shape, or what
   // may pass the pair rules with it, changes (0: none yet). Kept pair verdicts hold it.
   uint64_t shapeStamp = 0;
+  // A trigger's kept verdicts on the bodies near it (one not read for a few tests makes room for
+  // a new one), made under `verdictStamp` (its shape stamp) and `verdictEpoch` (the world's),
+  // void once either changes.
+  std::vector<KeptVerdict> verdicts;
+  uint64_t verdictStamp = 0, verdictEpoch = 0;
+  size_t nextVerdict = 0;  // where the next look starts: candidates come in much the same order
 };
 
 // A trigger's box as its tree files it (as Bullet boxes what it holds: with the contact
@@ -181,26 +205,12 @@ struct PhysicsWorld::Impl {
   std::vector<BodyProxy*> movedBodies;
   bool retestAll = true;
   uint64_t nextShapeStamp = 1;
-  // A trigger pair's verdict kept from its last full test: each box apart, or deep in the other,
-  // with `room` to spare, as the two objects stood then. While their motion
-  // relative to each other since stays inside the room the verdict stands and the test is skipped. Keyed by the
-  // two objects' shape stamps, in an open-addressed table; pairs not met for a while are dropped.
-  struct KeptVerdict {
-    uint64_t selfStamp, otherStamp;
-    uint64_t usedTest;  // the overlap test that last made or read it
-    // The pose of the one that reaches less in the frame of the other, and how far it reaches.
-    btTransform pose;
-    bool selfInOther;
-    float reach;
-    float room;
-    uint32_t meetMask;  // the other's colliders that meet (compound children; the first when standalone)
-  };
-  std::vector<KeptVerdict> verdicts;
-  std::vector<int32_t> verdictSlots;
-  KeptVerdict* keptVerdict(uint64_t selfStamp, uint64_t otherStamp);
-  void keepVerdict(uint64_t selfStamp, uint64_t otherStamp, const btCollisionObject* self, const btCollisionObject* other,
+  // Kept verdicts from before the last test of everything are void (see ColliderProxy).
+  uint64_t verdictEpoch = 1;
+  KeptVerdict* keptVerdict(ColliderProxy& trigger, uint64_t otherStamp);
+  // Made anew, or in the place of `v` (the one found for the pair, if any).
+  void keepVerdict(ColliderProxy& trigger, KeptVerdict* v, uint64_t otherStamp, const btCollisionObject* other,
                    float room, uint32_t meetMask);
-  void dropStaleVerdicts(bool all);
   // What a body's wheel rays may meet: the solid objects whose broadphase boxes meet the box
   // around all of its rays, with those boxes (kept for its capacity).
   struct Candidate {
@@ -274,9 +284,7 @@ struct PhysicsWorld::Impl {
   void findOverlaps();
   bool movedSinceTest(const btCollisionObject* o) const;
   void testTriggerPair(Collider& trigger, const btCollisionObject* other);
-  // `room` and `meetMask` as for a kept verdict, room 0 when none can be kept.
-  bool surelyOverlaps(Collider& trigger, const btCollisionObject* self, const btCollisionObject* other, float& room,
-                      uint32_t& meetMask);
+  bool surelyOverlaps(Collider& trigger, const btCollisionObject* self, const btCollisionObject* other, KeptVerdict* keep);
   void testAgainstTriggers(const btCollisionObject* mover);
   void testTrigger(Collider& trigger);
   // The triggers of one body that moved, with one walk of the trees for all of them.

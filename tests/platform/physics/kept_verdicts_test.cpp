@@ -1,7 +1,7 @@
-// A trigger pair found apart (or one box deep in another) with room to spare keeps that verdict
-// while the two move less than the room: these cases creep, turn, jump and reshape parties
-// across such rooms and check that the events come on the very steps on which testing every
-// pair in full on every step gives them.
+// A trigger's verdict on a body (each of its boxes apart, or deep in the trigger, with room to
+// spare) is kept while the two move less than the room relative to each other: these cases creep,
+// turn, jump and reshape parties across such rooms and check that the events come on the very
+// steps on which testing every pair in full on every step gives them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,22 +65,29 @@ GameObject* boxOn(PhysicsScene& s, GameObject* parent, const std::string& name, 
 
 Quat yaw(float radians) { return glm::angleAxis(radians, Vec3(0, 1, 0)); }
 
+// A box on a kinematic body of its own (what keeps verdicts is a trigger's on a body).
+GameObject* bodyBox(PhysicsScene& s, const std::string& name, Vec3 pos, Vec3 size, Quat rot = Quat(1, 0, 0, 0)) {
+  GameObject* o = s.staticBox(name, pos, size, rot);
+  o->addComponent<Rigidbody>().isKinematic = true;
+  return o;
+}
+
 TEST(KeptVerdicts, EventsComeOnTheStepsTheFullTestGives) {
   const CoherenceCase cases[] = {
       // 1 cm a step: each step is far inside the room, their sum crosses it.
-      {"a trigger creeping through a static box, 5 mm past touching on either side",
+      {"a trigger creeping through a body's box, 5 mm past touching on either side",
        [](PhysicsScene& s, std::vector<GameObject*>& l) {
          l.push_back(s.trigger("A", {-3.005f, 0, 0}, Vec3(1)));
-         l.push_back(s.staticBox("B", {0, 0, 0}, Vec3(1)));
+         l.push_back(bodyBox(s, "B", {0, 0, 0}, Vec3(1)));
        },
        [](PhysicsScene&, std::vector<GameObject*>& l, int step) {
          l[0]->setPosition({-3.005f + 0.01f * static_cast<float>(step), 0, 0});
        },
        420, {"201 A enter B", "401 A exit B"}},
-      {"a small trigger creeping out of a big one it starts deep inside",
+      {"a body's small box creeping out of a big trigger it starts deep inside",
        [](PhysicsScene& s, std::vector<GameObject*>& l) {
          l.push_back(s.trigger("Zone", {0, 0, 0}, Vec3(20)));
-         l.push_back(s.trigger("A", {0.003f, 0, 0}, Vec3(1)));
+         l.push_back(bodyBox(s, "A", {0.003f, 0, 0}, Vec3(1)));
        },
        [](PhysicsScene&, std::vector<GameObject*>& l, int step) {
          l[1]->setPosition({0.003f + 0.02f * static_cast<float>(step), 0, 0});
@@ -90,7 +97,7 @@ TEST(KeptVerdicts, EventsComeOnTheStepsTheFullTestGives) {
       {"a long thin trigger turning on its centre sweeps over a box 9 m out",
        [](PhysicsScene& s, std::vector<GameObject*>& l) {
          l.push_back(s.trigger("Rod", {0, 0, 0}, {20, 0.2f, 0.2f}));
-         l.push_back(s.staticBox("B", {0, 0, 9}, Vec3(0.5f)));
+         l.push_back(bodyBox(s, "B", {0, 0, 9}, Vec3(0.5f)));
        },
        [](PhysicsScene&, std::vector<GameObject*>& l, int step) {
          l[0]->setRotation(yaw(-0.0035f * static_cast<float>(step)));
@@ -102,7 +109,7 @@ TEST(KeptVerdicts, EventsComeOnTheStepsTheFullTestGives) {
       {"a rod turning on its centre until an end reaches the edge of a big box",
        [](PhysicsScene& s, std::vector<GameObject*>& l) {
          l.push_back(s.trigger("Rod", {0, 0, 0}, {10, 0.2f, 0.2f}));
-         l.push_back(s.staticBox("Wall", {0, 0, 19}, Vec3(20), yaw(0.7853982f)));
+         l.push_back(bodyBox(s, "Wall", {0, 0, 19}, Vec3(20), yaw(0.7853982f)));
        },
        [](PhysicsScene&, std::vector<GameObject*>& l, int step) {
          l[0]->setRotation(yaw(0.0035f * static_cast<float>(step)));
@@ -114,7 +121,7 @@ TEST(KeptVerdicts, EventsComeOnTheStepsTheFullTestGives) {
          car->addComponent<Rigidbody>().isKinematic = true;
          l.push_back(boxOn(s, car, "Nose", {0, 0, 3}, {0.4f, 0.4f, 2}, true));
          l.push_back(boxOn(s, car, "Tail", {0, 0, -3}, {0.4f, 0.4f, 2}, true));
-         l.push_back(s.staticBox("B", {0, 0, 0}, Vec3(1)));
+         l.push_back(bodyBox(s, "B", {0, 0, 0}, Vec3(1)));
        },
        [](PhysicsScene&, std::vector<GameObject*>& l, int step) {
          const float k = static_cast<float>(step);
@@ -134,10 +141,10 @@ TEST(KeptVerdicts, EventsComeOnTheStepsTheFullTestGives) {
          s.engine.find("Car")->setPositionAndRotation({-5 + 0.005f * k, 0, 0}, yaw(0.005f * k));
        },
        1200, {}},
-      {"a trigger standing 5 m off, put into the box and back in one step each",
+      {"a trigger standing 5 m off, put into a body's box and back in one step each",
        [](PhysicsScene& s, std::vector<GameObject*>& l) {
          l.push_back(s.trigger("A", {-6, 0, 0}, Vec3(1)));
-         l.push_back(s.staticBox("B", {0, 0, 0}, Vec3(1)));
+         l.push_back(bodyBox(s, "B", {0, 0, 0}, Vec3(1)));
        },
        [](PhysicsScene&, std::vector<GameObject*>& l, int step) {
          if (step == 20) l[0]->setPosition({-0.9f, 0, 0});
@@ -147,15 +154,25 @@ TEST(KeptVerdicts, EventsComeOnTheStepsTheFullTestGives) {
        },
        60, {"20 A enter B", "30 A exit B", "40 A enter B"}},
       // Nothing moves: the other party's shape, or what passes the rules, changes in place.
-      {"a static box grown where it stands into a trigger that barely moves",
+      // Corner on, 0.28 m from the trigger, their boxes in the trees meeting.
+      {"a body's box grown where it stands into a trigger that barely moves",
        [](PhysicsScene& s, std::vector<GameObject*>& l) {
-         // Corner on, 0.28 m from the trigger, their boxes in the trees meeting.
          l.push_back(s.trigger("A", {-1.2f, 0, 0}, Vec3(1)));
-         l.push_back(s.staticBox("B", {0, 0, 0.9f}, Vec3(1), yaw(0.7853982f)));
+         l.push_back(bodyBox(s, "B", {0, 0, 0.9f}, Vec3(1), yaw(0.7853982f)));
        },
        [](PhysicsScene&, std::vector<GameObject*>& l, int step) {
          l[0]->setPosition({-1.2f + 1e-4f * static_cast<float>(step), 0, 0});
          if (step == 15) l[1]->getComponent<BoxCollider>()->size = Vec3(3);
+       },
+       30, {"15 A enter B"}},
+      {"a trigger grown where it stands into a body's box, the box barely moving",
+       [](PhysicsScene& s, std::vector<GameObject*>& l) {
+         l.push_back(s.trigger("A", {-1.2f, 0, 0}, Vec3(1)));
+         l.push_back(bodyBox(s, "B", {0, 0, 0.9f}, Vec3(1), yaw(0.7853982f)));
+       },
+       [](PhysicsScene&, std::vector<GameObject*>& l, int step) {
+         l[1]->setPosition({0, 0, 0.9f + 1e-4f * static_cast<float>(step)});
+         if (step == 15) l[0]->getComponent<BoxCollider>()->size = Vec3(3);
        },
        30, {"15 A enter B"}},
       {"a body's box slid towards a trigger within its body, the body standing",
@@ -182,6 +199,20 @@ TEST(KeptVerdicts, EventsComeOnTheStepsTheFullTestGives) {
        [](PhysicsScene& s, std::vector<GameObject*>&, int step) {
          if (step < 10) s.engine.find("Car")->setPosition({0, 0, -3 - 1e-4f * static_cast<float>(step)});
          if (step == 15) s.engine.findPath("Car/Hidden")->setLayer(0);
+       },
+       30, {"15 A enter Hidden"}},
+      {"the rule between a body's box's layer and the trigger's turned on while nothing moves",
+       [](PhysicsScene& s, std::vector<GameObject*>& l) {
+         s.world.setLayerCollision(0, 6, false);
+         l.push_back(s.trigger("A", {0, 0, 0}, Vec3(1)));
+         GameObject* car = s.object("Car", {0, 0, -3});
+         car->addComponent<Rigidbody>().isKinematic = true;
+         boxOn(s, car, "Far", {0, 0, -2}, Vec3(1), false);
+         boxOn(s, car, "Hidden", {0, 0, 3}, Vec3(1), false)->setLayer(6);
+       },
+       [](PhysicsScene& s, std::vector<GameObject*>&, int step) {
+         if (step < 10) s.engine.find("Car")->setPosition({0, 0, -3 - 1e-4f * static_cast<float>(step)});
+         if (step == 15) s.world.setLayerCollision(0, 6, true);
        },
        30, {"15 A enter Hidden"}},
   };
