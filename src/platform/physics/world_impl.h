@@ -3,6 +3,10 @@
 // include this.
 #include <btBulletDynamicsCommon.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -323,11 +327,18 @@ struct PhysicsWorld::Impl {
     }
     walkTop = base;
   }
-  // Whether two boxes meet (touching counts), as Bullet's Intersect decides it.
+  // Whether two boxes meet (touching counts), as Bullet's Intersect decides it: the six
+  // comparisons at once where the processor has four-wide ones (the fourth lane is left out).
   static bool boxesMeet(const btDbvtVolume& a, const btDbvtVolume& b) {
     const btVector3 &ai = a.Mins(), &ax = a.Maxs(), &bi = b.Mins(), &bx = b.Maxs();
+#if defined(__SSE2__)
+    const __m128 low = _mm_cmple_ps(_mm_loadu_ps(ai.m_floats), _mm_loadu_ps(bx.m_floats));
+    const __m128 high = _mm_cmple_ps(_mm_loadu_ps(bi.m_floats), _mm_loadu_ps(ax.m_floats));
+    return (_mm_movemask_ps(_mm_and_ps(low, high)) & 7) == 7;
+#else
     return (ai.x() <= bx.x()) & (ax.x() >= bi.x()) & (ai.y() <= bx.y()) & (ax.y() >= bi.y()) & (ai.z() <= bx.z()) &
            (ax.z() >= bi.z());
+#endif
   }
   std::vector<const btDbvtNode*> walkStack = std::vector<const btDbvtNode*>(256);
   size_t walkTop = 0;
