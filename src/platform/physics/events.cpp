@@ -270,7 +270,7 @@ float reachOf(const btCollisionObject* o) {
 // kept), the least of the pairs' (with none classified, as long as the rules stand), and
 // `keep->meetMask` which of a body's colliders met.
 bool PhysicsWorld::Impl::surelyOverlaps(Collider& trigger, const btCollisionObject* self, const btCollisionObject* other,
-                                        KeptVerdict* keep) {
+                                        VerdictRoom* keep) {
   const btCollisionShape* ts = self->getCollisionShape();
   const btTransform& tt = self->getWorldTransform();
   if (ts->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
@@ -399,8 +399,7 @@ void PhysicsWorld::Impl::testTriggerPair(Collider& trigger, const btCollisionObj
       return;
     }
   }
-  KeptVerdict made{};
-  made.room = 0;
+  VerdictRoom made;
   if (surelyOverlaps(trigger, self, other, otherStamp && tp.shapeStamp ? &made : nullptr)) {
     if (made.room > 0) keepVerdict(tp, v, otherStamp, other, made.room, made.meetMask);
     return;

@@ -288,7 +288,12 @@ struct PhysicsWorld::Impl {
   void findOverlaps();
   bool movedSinceTest(const btCollisionObject* o) const;
   void testTriggerPair(Collider& trigger, const btCollisionObject* other);
-  bool surelyOverlaps(Collider& trigger, const btCollisionObject* self, const btCollisionObject* other, KeptVerdict* keep);
+  // What a full test tells of keeping its verdict (see surelyOverlaps).
+  struct VerdictRoom {
+    float room = 0;
+    uint32_t meetMask = 0;
+  };
+  bool surelyOverlaps(Collider& trigger, const btCollisionObject* self, const btCollisionObject* other, VerdictRoom* keep);
   void testAgainstTriggers(const btCollisionObject* mover);
   void testTrigger(Collider& trigger);
   // The triggers of one body that moved, with one walk of the trees for all of them.
@@ -312,17 +317,27 @@ struct PhysicsWorld::Impl {
     const size_t base = walkTop;
     size_t n = base;
     if (walkStack.size() < n + 2) walkStack.resize(2 * (n + 2));
-    walkStack[n++] = tree.m_root;
+    // The stack's storage and size held here, and read again when it grows, here or in a walk
+    // that `f` starts.
+    const btDbvtNode** stack = walkStack.data();
+    size_t size = walkStack.size();
+    stack[n++] = tree.m_root;
     while (n > base) {
-      const btDbvtNode* node = walkStack[--n];
+      const btDbvtNode* node = stack[--n];
       if (!boxesMeet(node->volume, box)) continue;
       if (node->isinternal()) {
-        if (walkStack.size() < n + 2) walkStack.resize(2 * (n + 2));
-        walkStack[n++] = node->childs[0];
-        walkStack[n++] = node->childs[1];
+        if (size < n + 2) {
+          walkStack.resize(2 * (n + 2));
+          stack = walkStack.data();
+          size = walkStack.size();
+        }
+        stack[n++] = node->childs[0];
+        stack[n++] = node->childs[1];
       } else {
         walkTop = n;
         f(node);
+        stack = walkStack.data();
+        size = walkStack.size();
       }
     }
     walkTop = base;
