@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 #include "platform/core/object.h"
 #include "platform/physics/world_impl.h"
@@ -107,7 +108,18 @@ void deliver(Collider& c, F&& f) {
 //   kInDoubt otherwise (within the margins of touching), or not two boxes.
 enum class BoxPair { kApart, kMeet, kInDoubt };
 
-BoxPair classifyBoxes(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb) {
+// With `roomOut`, the room too: how far the two boxes' points may move in all (each box's points by
+// at most its share) before the verdict may change; 0 when it cannot be told cheaply. For kApart
+// it is the gap along the separating axis found, less the slack and the rounding of the figures;
+// for kMeet the depth of one box's centre in the other's core beyond the room that meeting at
+// once asks for (the centre moves with its box, the core's points with theirs; the asked room
+// grows by 2e-3 of the move). Each figure here comes from sums of products of at most about the
+// centre distance and the extents, rounded to about 1e-7 of them: 1e-5 of their sum covers that.
+BoxPair classifyBoxes(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b, const btTransform& tb,
+                      float* roomOut = nullptr) {
+  float unwanted = 0;
+  float& room = roomOut ? *roomOut : unwanted;
+  room = 0;
   if (a->getShapeType() != BOX_SHAPE_PROXYTYPE || b->getShapeType() != BOX_SHAPE_PROXYTYPE) return BoxPair::kInDoubt;
   constexpr float kSlack = 1e-3f;
   const auto& boxA = *static_cast<const btBoxShape*>(a);
@@ -118,6 +130,12 @@ BoxPair classifyBoxes(const btCollisionShape* a, const btTransform& ta, const bt
   const btMatrix3x3& B = tb.getBasis();
   const btVector3 d = tb.getOrigin() - ta.getOrigin();
   const btVector3 t(A.getColumn(0).dot(d), A.getColumn(1).dot(d), A.getColumn(2).dot(d));
+  const btVector3 &pa = ta.getOrigin(), &pb = tb.getOrigin();
+  const float rounding = !roomOut ? 0 : 1e-5f * (std::abs(d[0]) + std::abs(d[1]) + std::abs(d[2]) + fa[0] + fa[1] + fa[2] + fb[0] + fb[1] + fb[2]) +
+                         1e-6f * (std::abs(pa[0]) + std::abs(pa[1]) + std::abs(pa[2]) + std::abs(pb[0]) + std::abs(pb[1]) + std::abs(pb[2])) +
+                         1e-5f;
+  // Room left once a centre lies `depth` inside a core where `asked` is what meeting at once asks.
+  auto meetRoom = [&](float depth, float asked) { return std::max(0.0f, (depth - asked - rounding) / 1.002f); };
   // A small box deep inside a big one (a car's crash shell inside its road segment's volume):
   // b's centre lies inside a's core with room to spare on every side. Then along every axis
   // below a's core alone reaches past b's centre by that room, and the room covers the slack and
@@ -125,9 +143,11 @@ BoxPair classifyBoxes(const btCollisionShape* a, const btTransform& ta, const bt
   // least 1e-3).
   {
     const float tMax = std::max({std::abs(t[0]), std::abs(t[1]), std::abs(t[2])});
-    const float room = kSlack + 1e-2f + 2e-3f * (tMax + ca[ca.maxAxis()] + cb[cb.maxAxis()]);
-    if (std::abs(t[0]) + room < ca[0] && std::abs(t[1]) + room < ca[1] && std::abs(t[2]) + room < ca[2])
+    const float asked = kSlack + 1e-2f + 2e-3f * (tMax + ca[ca.maxAxis()] + cb[cb.maxAxis()]);
+    if (std::abs(t[0]) + asked < ca[0] && std::abs(t[1]) + asked < ca[1] && std::abs(t[2]) + asked < ca[2]) {
+      if (roomOut) room = meetRoom(std::min({ca[0] - std::abs(t[0]), ca[1] - std::abs(t[1]), ca[2] - std::abs(t[2])}), asked);
       return BoxPair::kMeet;
+    }
   }
   // b's axes in a's frame (a's transpose times b, summed as Bullet's product sums), a row at a
   // time: a pair apart along one of a's own axes (most are) needs only the rows up to it.
@@ -140,14 +160,30 @@ BoxPair classifyBoxes(const btCollisionShape* a, const btTransform& ta, const bt
   };
   // Along one axis of length `len`: the centres `dist` apart, the two boxes reaching `full`
   // together with their full extents (widened a little for edges near parallel) and `core`
-  // with their cores. Rounding is covered by the slack.
+  // with their cores. Rounding is covered by the slack. Only an axis not much shorter than a
+  // unit one tells a gap in metres well enough to keep.
   bool meet = true;
+  constexpr float kLoose = 1e-5f;
   auto axis = [&](float dist, float full, float core, float len) {
-    if (dist > full + kSlack) return true;
+    if (dist > full + kSlack) {
+      if (!roomOut) return true;
+      if (len > 0.1f) room = std::max(0.0f, (dist - full - rounding) / (len * 1.00001f) - kSlack);
+      // The widest gap along the six face axes, which may be far more than the first one found
+      // (a car in the next lane, well behind).
+      for (int i = 0; i < 3; ++i) row(i);
+      float widest = 0;
+      for (int i = 0; i < 3; ++i)
+        widest = std::max(widest, std::abs(t[i]) - fa[i] - fb[0] * (absR[i][0] + kLoose) - fb[1] * (absR[i][1] + kLoose) -
+                                      fb[2] * (absR[i][2] + kLoose));
+      for (int j = 0; j < 3; ++j)
+        widest = std::max(widest, std::abs(t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j]) - fa[0] * (absR[0][j] + kLoose) -
+                                      fa[1] * (absR[1][j] + kLoose) - fa[2] * (absR[2][j] + kLoose) - fb[j]);
+      room = std::max(room, (widest - rounding) / 1.00001f - kSlack);
+      return true;
+    }
     if (meet && !(dist < core - kSlack * len)) meet = false;
     return false;
   };
-  constexpr float kLoose = 1e-5f;
   for (int i = 0; i < 3; ++i) {
     row(i);
     const float full = fa[i] + fb[0] * (absR[i][0] + kLoose) + fb[1] * (absR[i][1] + kLoose) + fb[2] * (absR[i][2] + kLoose);
@@ -159,9 +195,11 @@ BoxPair classifyBoxes(const btCollisionShape* a, const btTransform& ta, const bt
   if (meet) {
     const btVector3 u(-B.getColumn(0).dot(d), -B.getColumn(1).dot(d), -B.getColumn(2).dot(d));
     const float uMax = std::max({std::abs(u[0]), std::abs(u[1]), std::abs(u[2])});
-    const float room = kSlack + 1e-2f + 2e-3f * (uMax + ca[ca.maxAxis()] + cb[cb.maxAxis()]);
-    if (std::abs(u[0]) + room < cb[0] && std::abs(u[1]) + room < cb[1] && std::abs(u[2]) + room < cb[2])
+    const float asked = kSlack + 1e-2f + 2e-3f * (uMax + ca[ca.maxAxis()] + cb[cb.maxAxis()]);
+    if (std::abs(u[0]) + asked < cb[0] && std::abs(u[1]) + asked < cb[1] && std::abs(u[2]) + asked < cb[2]) {
+      if (roomOut) room = meetRoom(std::min({cb[0] - std::abs(u[0]), cb[1] - std::abs(u[1]), cb[2] - std::abs(u[2])}), asked);
       return BoxPair::kMeet;
+    }
   }
   for (int j = 0; j < 3; ++j) {
     const float dist = std::abs(t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j]);
@@ -186,33 +224,80 @@ BoxPair classifyBoxes(const btCollisionShape* a, const btTransform& ta, const bt
   return meet ? BoxPair::kMeet : BoxPair::kInDoubt;
 }
 
+// Whether two boxes meet, or by how much, hangs on where each stands relative to the other
+// alone. Held in the frame of the one that reaches more, the other's points have moved since by
+// at most the change of the offset between the two, plus the turn of the first times that offset
+// and the second's reach, plus the second's own turn times its reach (the change of the relative
+// basis, the first's transpose times the second's, is at most the sum of the two turns). A turn
+// is bounded by the Frobenius norm of the change of basis, and the rounding of working all this
+// out at the two places by `poseRounding`.
+float turnOf(const btMatrix3x3& from, const btMatrix3x3& to) {
+  float turn = 0;
+  for (int i = 0; i < 3; ++i) {
+    const btVector3 r = to[i] - from[i];
+    turn += r.dot(r);
+  }
+  return std::sqrt(turn);
+}
+float relativeMotion(const KeptVerdict& v, const btTransform& big, const btTransform& small) {
+  const float bigTurn = turnOf(v.bigBasis, big.getBasis());
+  const float smallTurn = turnOf(v.smallBasis, small.getBasis());
+  const float shift = (small.getOrigin() - big.getOrigin() - v.offset).length();
+  return (shift + bigTurn * (v.offsetLength + v.reach) + smallTurn * v.reach) * 1.00001f + 1e-6f;
+}
+float poseRounding(const btTransform& a, const btTransform& b) {
+  const btVector3 &pa = a.getOrigin(), &pb = b.getOrigin();
+  return 2e-6f * (std::abs(pa[0]) + std::abs(pa[1]) + std::abs(pa[2]) + std::abs(pb[0]) + std::abs(pb[1]) + std::abs(pb[2]));
+}
+
+// No point of the object's shape lies farther than this from its origin (margins included).
+float reachOf(const btCollisionObject* o) {
+  btVector3 lo, hi;
+  o->getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+  const btVector3 far(std::max(std::abs(lo.x()), std::abs(hi.x())), std::max(std::abs(lo.y()), std::abs(hi.y())),
+                      std::max(std::abs(lo.z()), std::abs(hi.z())));
+  return far.length() * 1.00001f;
+}
+
+
+
 }  // namespace
 
 // The pairs a trigger surely forms with `other` without the contact test: every one of its
 // colliders that passes the pair rules either surely meets the trigger box or is surely apart
-// from it. False when any is in doubt, and the contact test decides them all.
-bool PhysicsWorld::Impl::surelyOverlaps(Collider& trigger, const btCollisionObject* self, const btCollisionObject* other) {
+// from it. False when any is in doubt, and the contact test decides them all. With `keep`, also
+// whether the verdict can be kept and how: `keep->room` tells how long it holds (0: not to be
+// kept), the least of the pairs' (with none classified, as long as the rules stand), and
+// `keep->meetMask` which of a body's colliders met.
+bool PhysicsWorld::Impl::surelyOverlaps(Collider& trigger, const btCollisionObject* self, const btCollisionObject* other,
+                                        VerdictRoom* keep) {
   const btCollisionShape* ts = self->getCollisionShape();
   const btTransform& tt = self->getWorldTransform();
   if (ts->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
   const size_t mark = overlapsNext.size();
   const uint32_t layers = meets(trigger);
-  auto consider = [&](Collider* c, const btCollisionShape* s, const btTransform& t) {
+  float least = std::numeric_limits<float>::max();
+  uint32_t met = 0;
+  auto consider = [&](Collider* c, const btCollisionShape* s, const btTransform& t, int bit) {
     if (!c || c == &trigger || &c->gameObject() == &trigger.gameObject() ||
         !((layers >> std::clamp(c->gameObject().layer(), 0, 31)) & 1u))
       return true;
-    switch (classifyBoxes(ts, tt, s, t)) {
-      case BoxPair::kApart: return true;
+    float r = 0;
+    switch (classifyBoxes(ts, tt, s, t, keep ? &r : nullptr)) {
+      case BoxPair::kApart: least = std::min(least, r); return true;
       case BoxPair::kInDoubt: return false;
       case BoxPair::kMeet: break;
     }
+    least = std::min(least, r);
+    met |= bit < 32 ? 1u << bit : 0;
+    if (bit >= 32) least = 0;
     overlapsNext.push_back({pairKey(trigger, *c), &trigger, c});
     return true;
   };
   bool sure = true;
   if (other->getUserIndex() == kStandalone) {
     sure = consider(static_cast<ColliderProxy*>(other->getUserPointer())->owner, other->getCollisionShape(),
-                    other->getWorldTransform());
+                    other->getWorldTransform(), 0);
   } else if (other->getUserIndex() == kBody) {
     auto* bp = static_cast<BodyProxy*>(other->getUserPointer());
     const auto* compound = static_cast<const btCompoundShape*>(other->getCollisionShape());
@@ -221,12 +306,68 @@ bool PhysicsWorld::Impl::surelyOverlaps(Collider& trigger, const btCollisionObje
       return false;
     const btTransform& bt0 = other->getWorldTransform();
     for (int i = 0; i < compound->getNumChildShapes() && sure; ++i)
-      sure = consider(bp->colliders[static_cast<size_t>(i)], compound->getChildShape(i), bt0 * compound->getChildTransform(i));
+      sure = consider(bp->colliders[static_cast<size_t>(i)], compound->getChildShape(i), bt0 * compound->getChildTransform(i), i);
   } else {
     return false;
   }
-  if (!sure) overlapsNext.resize(mark);
-  return sure;
+  if (!sure) {
+    overlapsNext.resize(mark);
+    return false;
+  }
+  // The room holds for the pairs classified: the ones the rules passed over count as the rules
+  // stand, and any change of those (a layer, a rule) makes new stamps or tests all again.
+  if (keep && least > 0) {
+    keep->room = least;
+    keep->meetMask = met;
+  }
+  return true;
+}
+
+KeptVerdict* PhysicsWorld::Impl::keptVerdict(ColliderProxy& trigger, uint64_t otherStamp) {
+  std::vector<KeptVerdict>& kept = trigger.verdicts;
+  if (trigger.verdictStamp != trigger.shapeStamp || trigger.verdictEpoch != verdictEpoch) {
+    kept.clear();
+    trigger.verdictStamp = trigger.shapeStamp;
+    trigger.verdictEpoch = verdictEpoch;
+    return nullptr;
+  }
+  const size_t n = kept.size();
+  for (size_t k = 0, i = trigger.nextVerdict; k < n; ++k, ++i) {
+    if (i >= n) i = 0;
+    if (kept[i].otherStamp == otherStamp) {
+      trigger.nextVerdict = i + 1;
+      return &kept[i];
+    }
+  }
+  return nullptr;
+}
+
+void PhysicsWorld::Impl::keepVerdict(ColliderProxy& trigger, KeptVerdict* v, uint64_t otherStamp,
+                                     const btCollisionObject* other, float room, uint32_t meetMask) {
+  const btCollisionObject* self = trigger.object.get();
+  if (!v) {
+    // In the place of one not read for a few tests, or a new one.
+    constexpr uint64_t kKeepTests = 4;
+    for (KeptVerdict& old : trigger.verdicts)
+      if (old.usedTest + kKeepTests < overlapTest) {
+        v = &old;
+        break;
+      }
+    if (!v) v = &trigger.verdicts.emplace_back();
+    v->otherStamp = otherStamp;
+    const float selfReach = reachOf(self), otherReach = reachOf(other);
+    v->selfInOther = selfReach <= otherReach;
+    v->reach = std::min(selfReach, otherReach);
+  }
+  v->usedTest = overlapTest;
+  const btTransform& big = v->selfInOther ? other->getWorldTransform() : self->getWorldTransform();
+  const btTransform& small = v->selfInOther ? self->getWorldTransform() : other->getWorldTransform();
+  v->bigBasis = big.getBasis();
+  v->smallBasis = small.getBasis();
+  v->offset = small.getOrigin() - big.getOrigin();
+  v->offsetLength = v->offset.length() * 1.00001f;
+  v->room = room - poseRounding(self->getWorldTransform(), other->getWorldTransform());
+  v->meetMask = meetMask;
 }
 
 bool PhysicsWorld::Impl::movedSinceTest(const btCollisionObject* o) const {
@@ -239,7 +380,30 @@ bool PhysicsWorld::Impl::movedSinceTest(const btCollisionObject* o) const {
 // The narrow test of one trigger against one object, from the trigger's side.
 void PhysicsWorld::Impl::testTriggerPair(Collider& trigger, const btCollisionObject* other) {
   const btCollisionObject* self = trigger.proxy().object.get();
-  if (!triggerWants(*this, trigger, self, other) || surelyOverlaps(trigger, self, other)) return;
+  if (!triggerWants(*this, trigger, self, other)) return;
+  ColliderProxy& tp = trigger.proxy();
+  // A standalone box is classified about as fast as a kept verdict is found and checked: only
+  // bodies (a box per collider, each posed in the body) keep theirs.
+  const uint64_t otherStamp = other->getUserIndex() == kBody ? static_cast<const BodyProxy*>(other->getUserPointer())->shapeStamp : 0;
+  KeptVerdict* v = otherStamp ? keptVerdict(tp, otherStamp) : nullptr;
+  if (v) {
+    // The two moved so little relative to each other since that no point can have crossed the
+    // room.
+    const btTransform &ts = self->getWorldTransform(), &to = other->getWorldTransform();
+    if (relativeMotion(*v, v->selfInOther ? to : ts, v->selfInOther ? ts : to) + poseRounding(ts, to) < v->room) {
+      v->usedTest = overlapTest;
+      for (uint32_t m = v->meetMask; m; m &= m - 1) {
+        Collider* c = static_cast<const BodyProxy*>(other->getUserPointer())->colliders[static_cast<size_t>(std::countr_zero(m))];
+        overlapsNext.push_back({pairKey(trigger, *c), &trigger, c});
+      }
+      return;
+    }
+  }
+  VerdictRoom made;
+  if (surelyOverlaps(trigger, self, other, otherStamp && tp.shapeStamp ? &made : nullptr)) {
+    if (made.room > 0) keepVerdict(tp, v, otherStamp, other, made.room, made.meetMask);
+    return;
+  }
   TriggerTest t;
   t.w = this;
   t.trigger = &trigger;
@@ -321,6 +485,7 @@ void PhysicsWorld::Impl::testAgainstTriggers(const btCollisionObject* mover) {
 // nothing moved keeps its state, so parked scenery and sleeping bodies cost no narrow test.
 void PhysicsWorld::Impl::findOverlaps() {
   overlapsNext.clear();
+  if (retestAll) ++verdictEpoch;  // testing everything again trusts no kept verdict
   size_t kept = 0;  // pairs carried over untested, at the front of overlapsNext
   for (Collider* c : colliders) {
     ColliderProxy& p = c->proxy();

@@ -456,6 +456,7 @@ void PhysicsWorld::Impl::placeStandalone(ColliderProxy& p, bool force) {
   GameObject& o = p.owner->gameObject();
   const Vec3 pos = o.position();
   const Quat rot = o.rotation();
+  if (force) p.shapeStamp = nextShapeStamp++;
   if (!force && sameVec(pos, p.lastPos) && sameQuat(rot, p.lastRot)) return;
   const Vec3 moved = force ? Vec3(0) : pos - p.lastPos;
   p.lastPos = pos;
@@ -519,6 +520,7 @@ void PhysicsWorld::Impl::addBodyToWorld(BodyProxy& bp) {
     bp.inBullet = true;
   }
   markMoved(bp);
+  bp.shapeStamp = nextShapeStamp++;
   jointsDirty = true;
 }
 
@@ -555,6 +557,7 @@ void PhysicsWorld::Impl::rebuildBody(Rigidbody& rb) {
   }
   bp.body->setCollisionShape(compound.get());
   bp.compound = std::move(compound);
+  bp.shapeStamp = nextShapeStamp++;
   if (!bp.colliders.empty()) {
     const Collider& first = *bp.colliders.front();
     bp.body->setFriction(first.friction);
@@ -713,6 +716,7 @@ void PhysicsWorld::Impl::syncBodyPose(Rigidbody& rb) {
     p.childPos = cp;
     p.childRot = cr;
     bp.compound->updateChildTransform(p.childIndex, bt(cp - bp.com, cr), true);
+    bp.shapeStamp = nextShapeStamp++;
     b.activate(true);
     markMoved(bp);
   }
@@ -730,10 +734,13 @@ void PhysicsWorld::Impl::syncPoses() {
     if (const int layer = c->gameObject().layer(); layer != p.seenLayer) {
       p.seenLayer = layer;
       if (!c->isTrigger) solidLayers |= 1u << clampLayer(layer);
-      if (p.object)
+      if (p.object) {
         markMoved(p);
-      else if (p.body)
+        p.shapeStamp = nextShapeStamp++;
+      } else if (p.body) {
         markMoved(p.body->proxy());
+        p.body->proxy().shapeStamp = nextShapeStamp++;
+      }
       if (p.triggerLeaf) updateStandaloneBox(p);  // into its layer's tree
     }
     // Triggers take no part in the step and no query between here and the overlap test after it

@@ -3,6 +3,10 @@
 // include this.
 #include <btBulletDynamicsCommon.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -30,6 +34,24 @@ enum ObjectKind : int { kNone = 0, kStandalone = 1, kBody = 2 };
 
 // Collision filter groups.
 enum : int { kGroupDynamic = 1, kGroupStatic = 2, kGroupKinematic = 4, kGroupTrigger = 16 };
+
+// A trigger's verdict on a body, kept from their last full test: each of the body's boxes apart
+// from the trigger box, or deep in it, with `room` to spare, as the two stood then. While their
+// motion relative to each other since stays inside the room the verdict stands, and the test
+// (a box per collider, each posed in the body) is skipped.
+struct KeptVerdict {
+  uint64_t otherStamp;  // the body's shape stamp
+  uint64_t usedTest;    // the overlap test that last made or read it
+  // As the two stood: the bases of the one that reaches more (`big`) and of the other, from the
+  // first's origin to the second's, and how far the second reaches.
+  btMatrix3x3 bigBasis, smallBasis;
+  btVector3 offset;
+  float offsetLength;
+  bool selfInOther;  // the trigger is the one that reaches less
+  float reach;
+  float room;
+  uint32_t meetMask;  // the body's colliders that meet the trigger, a bit by compound child
+};
 
 struct ColliderProxy {
   Collider* owner = nullptr;
@@ -65,6 +87,15 @@ struct ColliderProxy {
   // (placed, rebuilt or on another layer), and the layer seen then.
   uint64_t movedTest = 0;
   int seenLayer = -1;
+  // Names this object's shape as built and filtered now: a new one whenever the shape, or what
+  // may pass the pair rules with it, changes (0: none yet). Kept pair verdicts hold it.
+  uint64_t shapeStamp = 0;
+  // A trigger's kept verdicts on the bodies near it (one not read for a few tests makes room for
+  // a new one), made under `verdictStamp` (its shape stamp) and `verdictEpoch` (the world's),
+  // void once either changes.
+  std::vector<KeptVerdict> verdicts;
+  uint64_t verdictStamp = 0, verdictEpoch = 0;
+  size_t nextVerdict = 0;  // where the next look starts: candidates come in much the same order
 };
 
 // A trigger's box as its tree files it (as Bullet boxes what it holds: with the contact
@@ -106,6 +137,7 @@ struct BodyProxy {
   // at the last test.
   uint64_t movedTest = 0;
   btTransform testedPose = btTransform::getIdentity();
+  uint64_t shapeStamp = 0;  // as a standalone object's: the compound as built and posed within
 };
 
 struct OverlapPair {
@@ -176,6 +208,13 @@ struct PhysicsWorld::Impl {
   std::vector<btDbvtVolume> groupBoxes;       // their boxes, for one body's group
   std::vector<BodyProxy*> movedBodies;
   bool retestAll = true;
+  uint64_t nextShapeStamp = 1;
+  // Kept verdicts from before the last test of everything are void (see ColliderProxy).
+  uint64_t verdictEpoch = 1;
+  KeptVerdict* keptVerdict(ColliderProxy& trigger, uint64_t otherStamp);
+  // Made anew, or in the place of `v` (the one found for the pair, if any).
+  void keepVerdict(ColliderProxy& trigger, KeptVerdict* v, uint64_t otherStamp, const btCollisionObject* other,
+                   float room, uint32_t meetMask);
   // What a body's wheel rays may meet: the solid objects whose broadphase boxes meet the box
   // around all of its rays, with those boxes (kept for its capacity).
   struct Candidate {
@@ -249,7 +288,12 @@ struct PhysicsWorld::Impl {
   void findOverlaps();
   bool movedSinceTest(const btCollisionObject* o) const;
   void testTriggerPair(Collider& trigger, const btCollisionObject* other);
-  bool surelyOverlaps(Collider& trigger, const btCollisionObject* self, const btCollisionObject* other);
+  // What a full test tells of keeping its verdict (see surelyOverlaps).
+  struct VerdictRoom {
+    float room = 0;
+    uint32_t meetMask = 0;
+  };
+  bool surelyOverlaps(Collider& trigger, const btCollisionObject* self, const btCollisionObject* other, VerdictRoom* keep);
   void testAgainstTriggers(const btCollisionObject* mover);
   void testTrigger(Collider& trigger);
   // The triggers of one body that moved, with one walk of the trees for all of them.
@@ -273,26 +317,43 @@ struct PhysicsWorld::Impl {
     const size_t base = walkTop;
     size_t n = base;
     if (walkStack.size() < n + 2) walkStack.resize(2 * (n + 2));
-    walkStack[n++] = tree.m_root;
+    // The stack's storage and size held here, and read again when it grows, here or in a walk
+    // that `f` starts.
+    const btDbvtNode** stack = walkStack.data();
+    size_t size = walkStack.size();
+    stack[n++] = tree.m_root;
     while (n > base) {
-      const btDbvtNode* node = walkStack[--n];
+      const btDbvtNode* node = stack[--n];
       if (!boxesMeet(node->volume, box)) continue;
       if (node->isinternal()) {
-        if (walkStack.size() < n + 2) walkStack.resize(2 * (n + 2));
-        walkStack[n++] = node->childs[0];
-        walkStack[n++] = node->childs[1];
+        if (size < n + 2) {
+          walkStack.resize(2 * (n + 2));
+          stack = walkStack.data();
+          size = walkStack.size();
+        }
+        stack[n++] = node->childs[0];
+        stack[n++] = node->childs[1];
       } else {
         walkTop = n;
         f(node);
+        stack = walkStack.data();
+        size = walkStack.size();
       }
     }
     walkTop = base;
   }
-  // Whether two boxes meet (touching counts), as Bullet's Intersect decides it.
+  // Whether two boxes meet (touching counts), as Bullet's Intersect decides it: the six
+  // comparisons at once where the processor has four-wide ones (the fourth lane is left out).
   static bool boxesMeet(const btDbvtVolume& a, const btDbvtVolume& b) {
     const btVector3 &ai = a.Mins(), &ax = a.Maxs(), &bi = b.Mins(), &bx = b.Maxs();
+#if defined(__SSE2__)
+    const __m128 low = _mm_cmple_ps(_mm_loadu_ps(ai.m_floats), _mm_loadu_ps(bx.m_floats));
+    const __m128 high = _mm_cmple_ps(_mm_loadu_ps(bi.m_floats), _mm_loadu_ps(ax.m_floats));
+    return (_mm_movemask_ps(_mm_and_ps(low, high)) & 7) == 7;
+#else
     return (ai.x() <= bx.x()) & (ax.x() >= bi.x()) & (ai.y() <= bx.y()) & (ax.y() >= bi.y()) & (ai.z() <= bx.z()) &
            (ax.z() >= bi.z());
+#endif
   }
   std::vector<const btDbvtNode*> walkStack = std::vector<const btDbvtNode*>(256);
   size_t walkTop = 0;
