@@ -63,25 +63,32 @@ bool solvePass(CarWork& car, std::span<WheelWork> wheels) {
       k.pb = np;
     }
     if (!k.grounded) continue;
-    const btVector3 pv = v + w.cross(k.r) - k.groundVel;
+    // An impulse that stays as it was moves nothing (its change is zero): the velocity, the spin
+    // and the contact's velocity stay as they are, and need no working out again.
+    btVector3 pv = v + w.cross(k.r) - k.groundVel;
     {
       const float c = k.omega * R - pv.dot(k.f);
       const float np = std::clamp(k.pf + c * k.invMassF, -k.maxF, k.maxF);
       const float d = np - k.pf;
-      settled = settled && d == 0;
       k.pf = np;
-      v += k.f * (d * invM);
-      w += k.af * d;
-      k.omega -= d * R * k.invInertia;
+      if (d != 0) {
+        settled = false;
+        v += k.f * (d * invM);
+        w += k.af * d;
+        k.omega -= d * R * k.invInertia;
+        pv = v + w.cross(k.r) - k.groundVel;
+      }
     }
     {
-      const float c = (v + w.cross(k.r) - k.groundVel).dot(k.s);
+      const float c = pv.dot(k.s);
       const float np = std::clamp(k.ps - c * k.invMassS, -k.maxS, k.maxS);
       const float d = np - k.ps;
-      settled = settled && d == 0;
       k.ps = np;
-      v += k.s * (d * invM);
-      w += k.as * d;
+      if (d != 0) {
+        settled = false;
+        v += k.s * (d * invM);
+        w += k.as * d;
+      }
     }
   }
   car.v = v;
