@@ -248,37 +248,14 @@ inline void castNearest(PhysicsWorld::Impl& w, NearestRay& ray) {
   lo.setMin(ray.to);
   hi.setMax(ray.to);
   // The broadphase's moving set, then its settled one, then the trigger trees of the ray's layers
-  // (or every one when a trigger may still be filed under a layer it has left). Once the ray has
-  // met something, only what lies nearer can change its answer: the rest of the walk looks in the
-  // box of the ray up to that hit, with room to spare for rounding (every object's box in the
-  // trees holds its shape with a margin besides), and the walks read the box as it shrinks.
-  btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
-  float boxedTo = 1;
-  auto shrink = [&] {
-    if (!(ray.m_closestHitFraction < boxedTo)) return;
-    boxedTo = ray.m_closestHitFraction;
-    constexpr float kRoom = 0.1f;
-    const btVector3 end = ray.from + d * boxedTo, room(kRoom, kRoom, kRoom);
-    btVector3 nearLo = ray.from, nearHi = ray.from;
-    nearLo.setMin(end);
-    nearHi.setMax(end);
-    nearLo -= room;
-    nearHi += room;
-    nearLo.setMax(lo);
-    nearHi.setMin(hi);
-    box = btDbvtVolume::FromMM(nearLo, nearHi);
-  };
+  // (or every one when a trigger may still be filed under a layer it has left).
+  const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
   for (btDbvt& set : w.broadphase.m_sets)
-    eachLeafMeeting(set, box, w.queryStack, [&](const btDbvtNode* leaf) {
-      test(PhysicsWorld::Impl::solidOf(leaf));
-      shrink();
-    });
+    eachLeafMeeting(set, box, w.queryStack, [&test](const btDbvtNode* leaf) { test(PhysicsWorld::Impl::solidOf(leaf)); });
   if (!ray.hitTriggers) return;
   w.eachFilledTree(w.triggerTreesFor(ray.layerMask), [&](int l) {
-    eachLeafMeeting(w.triggerTrees[l], box, w.queryStack, [&](const btDbvtNode* leaf) {
-      if (!PhysicsWorld::Impl::ownBoxMeets(leaf, box)) return;
-      test(PhysicsWorld::Impl::triggerOf(leaf));
-      shrink();
+    eachLeafMeeting(w.triggerTrees[l], box, w.queryStack, [&test, &box](const btDbvtNode* leaf) {
+      if (PhysicsWorld::Impl::ownBoxMeets(leaf, box)) test(PhysicsWorld::Impl::triggerOf(leaf));
     });
   });
 }
