@@ -27,6 +27,7 @@ class sirenLightScript : public Component {
 
  private:
   void setLit(bool on);
+  void face(Vec3 target);
   MeshRenderer* lamp_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "audio_fixture.h"
@@ -157,6 +158,31 @@ TEST(SirenLight, TurnsToFaceItsCameraEveryFrame) {
   r.run(1);
   EXPECT_NEAR(glm::dot(r.lamp->forward(), Vec3(0, 0, -1)), 1.0f, 1e-4f);
   EXPECT_NEAR(r.lamp->up().y, 1.0f, 1e-4f) << "world up stays up";
+}
+
+// A lamp on a light bar on a car that drives and turns between frames faces the camera from
+// where the lamp itself is (off the car's centre, up on the bar), never from where the car or
+// the bar is, nor from where it was a frame ago.
+TEST(SirenLight, OnAMovingCarFacesTheCameraFromWhereTheLampIs) {
+  Engine engine;
+  GameObject* car = engine.createObject("Car");
+  GameObject* bar = engine.createObject("LightBar", car);
+  bar->setLocalPosition({0, 1.5f, -0.5f});
+  GameObject* lamp = engine.createObject("Flash", bar);
+  lamp->setLocalPosition({0.4f, 0.1f, 0});
+  lamp->addComponent<MeshRenderer>();
+  auto& siren = lamp->addComponent<sirenLightScript>();
+  GameObject* cam = engine.createObject("Camera");
+  cam->setPosition({1.5f, 3, -6});
+  siren.camera = cam;
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    car->setPositionAndRotation({0.7f * i, 0, 2.5f * i}, glm::angleAxis(0.3f * i, Vec3(0, 1, 0)));
+    engine.frame(1.0 / 25);
+    const Vec3 toCamera = glm::normalize(cam->position() - lamp->position());
+    EXPECT_NEAR(glm::dot(lamp->forward(), toCamera), 1.0f, 1e-5f);
+    EXPECT_NEAR(glm::dot(lamp->right(), Vec3(0, 1, 0)), 0.0f, 1e-5f) << "world up stays up";
+  }
 }
 
 TEST(SirenLight, ALampOnATemplateFindsTheMainCamera) {

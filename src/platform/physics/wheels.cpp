@@ -11,6 +11,10 @@
 #include <cmath>
 #include <span>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/core/object.h"
 #include "platform/physics/ray_query.h"
 #include "platform/physics/wheel_collider.h"
@@ -49,9 +53,40 @@ struct CarWork {
   bool settled = false;  // the last pass changed no impulse
 };
 
+// The vector sums of the impulse passes, four lanes at a time where the processor has them: the
+// same products, sums and differences as Bullet's vector operations in the same order (a cross
+// product's lanes are each its two products and their difference; a dot product adds x, y, then
+// z), so the same figures to the bit. The fourth lane is carried along and never read.
+#if defined(__SSE2__)
+using Lanes = __m128;
+inline Lanes load(const btVector3& a) { return _mm_loadu_ps(a.m_floats); }
+inline void store(btVector3& to, Lanes a) { _mm_storeu_ps(to.m_floats, a); }
+inline Lanes add(Lanes a, Lanes b) { return _mm_add_ps(a, b); }
+inline Lanes sub(Lanes a, Lanes b) { return _mm_sub_ps(a, b); }
+inline Lanes scaled(Lanes a, float s) { return _mm_mul_ps(a, _mm_set1_ps(s)); }
+inline Lanes cross(Lanes a, Lanes b) {
+  const Lanes ayzx = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1)), bzxy = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
+  const Lanes azxy = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2)), byzx = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+  return _mm_sub_ps(_mm_mul_ps(ayzx, bzxy), _mm_mul_ps(azxy, byzx));
+}
+inline float dot(Lanes a, Lanes b) {
+  const Lanes p = _mm_mul_ps(a, b);
+  return _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1))), _mm_movehl_ps(p, p)));
+}
+#else
+using Lanes = btVector3;
+inline Lanes load(const btVector3& a) { return a; }
+inline void store(btVector3& to, Lanes a) { to = a; }
+inline Lanes add(Lanes a, Lanes b) { return a + b; }
+inline Lanes sub(Lanes a, Lanes b) { return a - b; }
+inline Lanes scaled(Lanes a, float s) { return a * s; }
+inline Lanes cross(Lanes a, Lanes b) { return a.cross(b); }
+inline float dot(Lanes a, Lanes b) { return a.dot(b); }
+#endif
+
 // One pass of the impulse iterations over a car's wheels; false when it changed some impulse.
 bool solvePass(CarWork& car, std::span<WheelWork> wheels) {
-  btVector3 v = car.v, w = car.w;
+  Lanes v = load(car.v), w = load(car.w);
   const float invM = car.invM;
   bool settled = true;
   for (WheelWork& k : wheels) {
@@ -63,29 +98,37 @@ bool solvePass(CarWork& car, std::span<WheelWork> wheels) {
       k.pb = np;
     }
     if (!k.grounded) continue;
-    const btVector3 pv = v + w.cross(k.r) - k.groundVel;
+    // An impulse that stays as it was moves nothing (its change is zero): the velocity, the spin
+    // and the contact's velocity stay as they are, and need no working out again.
+    const Lanes r = load(k.r), groundVel = load(k.groundVel);
+    Lanes pv = sub(add(v, cross(w, r)), groundVel);
     {
-      const float c = k.omega * R - pv.dot(k.f);
+      const float c = k.omega * R - dot(pv, load(k.f));
       const float np = std::clamp(k.pf + c * k.invMassF, -k.maxF, k.maxF);
       const float d = np - k.pf;
-      settled = settled && d == 0;
       k.pf = np;
-      v += k.f * (d * invM);
-      w += k.af * d;
-      k.omega -= d * R * k.invInertia;
+      if (d != 0) {
+        settled = false;
+        v = add(v, scaled(load(k.f), d * invM));
+        w = add(w, scaled(load(k.af), d));
+        k.omega -= d * R * k.invInertia;
+        pv = sub(add(v, cross(w, r)), groundVel);
+      }
     }
     {
-      const float c = (v + w.cross(k.r) - k.groundVel).dot(k.s);
+      const float c = dot(pv, load(k.s));
       const float np = std::clamp(k.ps - c * k.invMassS, -k.maxS, k.maxS);
       const float d = np - k.ps;
-      settled = settled && d == 0;
       k.ps = np;
-      v += k.s * (d * invM);
-      w += k.as * d;
+      if (d != 0) {
+        settled = false;
+        v = add(v, scaled(load(k.s), d * invM));
+        w = add(w, scaled(load(k.as), d));
+      }
     }
   }
-  car.v = v;
-  car.w = w;
+  store(car.v, v);
+  store(car.w, w);
   return settled;
 }
 
@@ -138,7 +181,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
       hi.setMax(from);
       hi.setMax(from - up * reach);
     }
-    if (allShort) solidsInBox(btDbvtVolume::FromMM(lo, hi), wheelCandidates);
+    if (allShort) gatherSolids(*this, btDbvtVolume::FromMM(lo, hi), wheelCandidates);
     const std::span<WheelWork> mine(work.data() + first, work.size() - first);
 
     for (WheelWork& k : mine) {

@@ -223,6 +223,7 @@ struct PhysicsWorld::Impl {
   };
   std::vector<Candidate> wheelCandidates;
   std::vector<Candidate> groupCandidates;  // what a body's moved triggers may meet
+  std::vector<const btDbvtNode*> queryStack;  // the rays' walks of the trees (ray_query.h)
   // The triggers' boxes, apart from Bullet's broadphase and one tree per layer: the step never
   // pairs a trigger with anything, a query that wants no triggers (a wheel's ray) walks none of
   // them, and an overlap test walks only the trees of the layers its own layer meets (the

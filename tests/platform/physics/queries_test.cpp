@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "physics_scene.h"
 #include "platform/physics/physics.h"
@@ -199,6 +202,89 @@ TEST(Raycast, TriggersStayFoundWhileOthersLeaveOrJoinTheirLayer) {
     box->setPosition({0, 0, 3});
     s.step();
     EXPECT_EQ(log.count("enter"), 1);
+  }
+}
+
+
+// A short ray walks the trees and stops looking past its nearest hit so far: whatever order it
+// meets things in (the order they were made decides where they sit in the trees), solid or
+// trigger, box, sphere or capsule (the last one tested by Bullet), on a body or not, what it
+// answers is the nearest thing it passes through. The ray runs diagonally, so the box around it
+// is wide in two axes and a thing beside the ray can sit in that box without touching the ray.
+TEST(Raycast, ShortRaysAnswerTheNearestWhateverOrderTheyMeetThingsIn) {
+  enum Kind { Solid, Trigger, Sphere, Capsule, Body };
+  struct Thing {
+    Kind kind;
+    float along;  // m along the ray to the thing's centre
+    float aside;  // m off the ray, level
+  };
+  struct Case {
+    const char* name;
+    std::vector<Thing> things;
+    QueryTriggers triggers;
+    int nearest;  // index into things, -1: no hit
+  };
+  const Case cases[] = {
+      {"two solids", {{Solid, 4, 0}, {Solid, 2, 0}}, QueryTriggers::Ignore, 1},
+      {"a trigger before a solid", {{Solid, 3.5f, 0}, {Trigger, 1.5f, 0}}, QueryTriggers::Collide, 1},
+      {"a trigger behind a solid", {{Trigger, 3.5f, 0}, {Solid, 1.5f, 0}}, QueryTriggers::Collide, 1},
+      {"close behind one another", {{Solid, 3.6f, 0}, {Solid, 3.0f, 0}, {Sphere, 4.2f, 0}}, QueryTriggers::Ignore, 1},
+      {"a trigger just before a solid", {{Solid, 3.6f, 0}, {Trigger, 3.0f, 0}}, QueryTriggers::Collide, 1},
+      {"a trigger the ray ignores", {{Solid, 3.5f, 0}, {Trigger, 1.5f, 0}}, QueryTriggers::Ignore, 0},
+      {"sphere, capsule and body",
+       {{Sphere, 4, 0}, {Capsule, 3, 0}, {Body, 2.2f, 0}, {Solid, 3.6f, 0}},
+       QueryTriggers::Ignore,
+       2},
+      {"a capsule nearest", {{Solid, 4, 0}, {Capsule, 1.8f, 0}}, QueryTriggers::Ignore, 1},
+      {"beside the ray, inside its box", {{Solid, 4.2f, 0}, {Solid, 2, 1.2f}, {Trigger, 1, 1.2f}},
+       QueryTriggers::Collide,
+       0},
+      {"a row of triggers", {{Trigger, 4.2f, 0}, {Trigger, 3.2f, 0}, {Trigger, 2.2f, 0}, {Trigger, 1.2f, 0}, {Solid, 2.7f, 0}},
+       QueryTriggers::Collide,
+       3},
+      {"nothing reached", {{Solid, 6, 0}, {Trigger, 2, 1.2f}}, QueryTriggers::Collide, -1},
+  };
+  const Vec3 dir = glm::normalize(Vec3(1, 0, 1)), side = glm::normalize(Vec3(1, 0, -1));
+  for (const Case& c : cases) {
+    std::vector<int> order(c.things.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    do {
+      std::string made;
+      for (int i : order) made += std::to_string(i);
+      SCOPED_TRACE(std::string(c.name) + ", made in the order " + made);
+      PhysicsScene s;
+      for (int i : order) {
+        const Thing& t = c.things[i];
+        const Vec3 at = dir * t.along + side * t.aside;
+        const std::string name = "T" + std::to_string(i);
+        GameObject* o = nullptr;
+        switch (t.kind) {
+          case Solid: o = s.staticBox(name, at, Vec3(0.5f)); break;
+          case Trigger: o = s.trigger(name, at, Vec3(0.5f)); break;
+          case Sphere:
+            o = s.object(name, at);
+            o->addComponent<SphereCollider>().radius = 0.25f;
+            break;
+          case Capsule: {
+            o = s.object(name, at);
+            auto& cap = o->addComponent<CapsuleCollider>();
+            cap.radius = 0.25f;
+            cap.height = 1.0f;
+            break;
+          }
+          case Body: o = &s.bodyBox(name, at, Vec3(0.5f), 10)->gameObject(); break;
+        }
+        ASSERT_NE(o, nullptr);
+      }
+      RaycastHit hit;
+      const bool found = Physics::raycast({0, 0, 0}, dir, 4.5f, hit, Physics::kAllLayers, c.triggers);
+      ASSERT_EQ(found, c.nearest >= 0);
+      if (!found) continue;
+      EXPECT_EQ(hit.gameObject().name(), "T" + std::to_string(c.nearest));
+      const float along = c.things[c.nearest].along;
+      EXPECT_GT(hit.distance, along - 0.37f);
+      EXPECT_LT(hit.distance, along - 0.24f);
+    } while (std::next_permutation(order.begin(), order.end()));
   }
 }
 
