@@ -6,26 +6,12 @@
 // boxes (a road slab) about one time in five in single precision. Other shapes go to Bullet.
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/physics/world_impl.h"
 
 namespace nm {
 
-// Whether two boxes meet (touching counts), as the world's walks decide it: the same six
-// comparisons, four lanes at a time where the processor has them (the fourth lane is not looked
-// at), so the same answer for every box, NaN included.
-inline bool boxesTouch(const btDbvtVolume& a, const btDbvtVolume& b) {
-#if defined(__SSE2__)
-  const __m128 ai = _mm_loadu_ps(a.Mins().m_floats), ax = _mm_loadu_ps(a.Maxs().m_floats);
-  const __m128 bi = _mm_loadu_ps(b.Mins().m_floats), bx = _mm_loadu_ps(b.Maxs().m_floats);
-  return (_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(ai, bx), _mm_cmpge_ps(ax, bi))) & 7) == 7;
-#else
-  return PhysicsWorld::Impl::boxesMeet(a, b);
-#endif
-}
+// Whether two boxes meet (touching counts), as the world's walks decide it.
+inline bool boxesTouch(const btDbvtVolume& a, const btDbvtVolume& b) { return PhysicsWorld::Impl::boxesMeet(a, b); }
 
 // Every leaf of `tree` whose box meets `box`, handed to `f`, in the order of the world's own walk
 // (an inner node's second child is looked at before its first). A child goes on the stack only

@@ -352,8 +352,8 @@ struct PhysicsWorld::Impl {
     const __m128 high = _mm_cmple_ps(_mm_loadu_ps(bi.m_floats), _mm_loadu_ps(ax.m_floats));
     return (_mm_movemask_ps(_mm_and_ps(low, high)) & 7) == 7;
 #else
-    return (ai.x() <= bx.x()) & (ax.x() >= bi.x()) & (ai.y() <= bx.y()) & (ax.y() >= bi.y()) & (ai.z() <= bx.z()) &
-           (ax.z() >= bi.z());
+    return ai.x() <= bx.x() && ax.x() >= bi.x() && ai.y() <= bx.y() && ax.y() >= bi.y() && ai.z() <= bx.z() &&
+           ax.z() >= bi.z();
 #endif
   }
   std::vector<const btDbvtNode*> walkStack = std::vector<const btDbvtNode*>(256);
