@@ -1,11 +1,15 @@
 // What the game binary holds: track "1" with its traffic, the autopilot driving, run as a player
-// runs it (its own process, release build), with /proc/<pid>/status read every 10 ms. VmRSS_MiB
-// is the highest reading in the second half of the run (steady state: loading is long over, and
-// the teardown at exit only lowers it), VmHWM_MiB the highest the process reached (loading
-// included). Headless runs a minute of game time; Render draws every frame at
-// 1280x720 (in a window under X when DISPLAY is set, e.g. Xvfb; offscreen otherwise) for half a
-// minute. The driver's share (llvmpipe's threads and tiles, its JIT code) is in the figures: run
-// with LP_NUM_THREADS set to compare like with like.
+// runs it (its own process, release build), with /proc/<pid>/status read every 10 ms.
+// VmRSS_MiB is the highest reading while the game runs steadily: from half the run to nine tenths
+// of it (loading is long over, and the last tenth holds the exit: an offscreen run reads its last
+// frame back and encodes it as a PNG there, and then tears down). Anon_MiB and File_MiB split
+// that reading into heap and other private memory, and mapped files (the driver's and other
+// libraries' code). Exit_MiB is the highest reading in the last tenth (the offscreen run's
+// screenshot), VmHWM_MiB the highest the process reached (loading included). Headless runs a
+// minute of game time; Render draws every frame at 1280x720 (in a window under X when DISPLAY is
+// set, e.g. Xvfb; offscreen otherwise) for half a minute. The driver's share (llvmpipe's threads
+// and tiles, its JIT code) is in the figures: run with LP_NUM_THREADS set to compare like with
+// like.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,7 +27,7 @@
 namespace {
 
 struct Reading {
-  long rssKiB = 0, hwmKiB = 0;
+  long rssKiB = 0, hwmKiB = 0, anonKiB = 0, fileKiB = 0;
 };
 
 bool readStatus(pid_t pid, Reading& r) {
@@ -33,6 +37,8 @@ bool readStatus(pid_t pid, Reading& r) {
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("VmRSS:", 0) == 0) now.rssKiB = std::atol(line.c_str() + 6);
     if (line.rfind("VmHWM:", 0) == 0) now.hwmKiB = std::atol(line.c_str() + 6);
+    if (line.rfind("RssAnon:", 0) == 0) now.anonKiB = std::atol(line.c_str() + 8);
+    if (line.rfind("RssFile:", 0) == 0) now.fileKiB = std::atol(line.c_str() + 8);
   }
   if (now.rssKiB == 0) return false;  // gone, or a zombie
   r = now;
@@ -41,11 +47,13 @@ bool readStatus(pid_t pid, Reading& r) {
 
 void runGame(benchmark::State& state, std::vector<std::string> extra) {
   const std::string store = "/tmp/nearmiss_memory_bench.db";
-  std::vector<std::string> args = {NEARMISS_GAME_BINARY, "--content", NEARMISS_CONTENT_DIR, "--scene", "1",
+  // NM_BENCH_GAME names another build's game binary, to compare two builds run alternately.
+  const char* game = std::getenv("NM_BENCH_GAME");
+  std::vector<std::string> args = {game && *game ? game : NEARMISS_GAME_BINARY, "--content", NEARMISS_CONTENT_DIR, "--scene", "1",
                                    "--autopilot", "--seed", "1", "--store", store};
   args.insert(args.end(), extra.begin(), extra.end());
-  Reading last;
-  long steadyKiB = 0;
+  Reading last, steady;
+  long exitKiB = 0;
   for (auto _ : state) {
     std::remove(store.c_str());
     const pid_t pid = fork();
@@ -61,22 +69,30 @@ void runGame(benchmark::State& state, std::vector<std::string> extra) {
     int status = 0;
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    std::vector<std::pair<double, long>> rss;  // seconds since the start, KiB
+    std::vector<std::pair<double, Reading>> readings;  // seconds since the start
     while (waitpid(pid, &status, WNOHANG) == 0) {
       if (readStatus(pid, last))
-        rss.emplace_back(std::chrono::duration<double>(Clock::now() - start).count(), last.rssKiB);
+        readings.emplace_back(std::chrono::duration<double>(Clock::now() - start).count(), last);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const double end = std::chrono::duration<double>(Clock::now() - start).count();
-    steadyKiB = 0;
-    for (const auto& [t, kib] : rss)
-      if (t >= end / 2) steadyKiB = std::max(steadyKiB, kib);
+    steady = {};
+    exitKiB = 0;
+    for (const auto& [t, r] : readings) {
+      if (t >= end * 0.9)
+        exitKiB = std::max(exitKiB, r.rssKiB);
+      else if (t >= end / 2 && r.rssKiB > steady.rssKiB)
+        steady = r;
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       state.SkipWithError("the game did not run to its end");
       return;
     }
   }
-  state.counters["VmRSS_MiB"] = static_cast<double>(steadyKiB) / 1024;
+  state.counters["VmRSS_MiB"] = static_cast<double>(steady.rssKiB) / 1024;
+  state.counters["Anon_MiB"] = static_cast<double>(steady.anonKiB) / 1024;
+  state.counters["File_MiB"] = static_cast<double>(steady.fileKiB) / 1024;
+  state.counters["Exit_MiB"] = static_cast<double>(exitKiB) / 1024;
   state.counters["VmHWM_MiB"] = static_cast<double>(last.hwmKiB) / 1024;
 }
 

@@ -1,5 +1,8 @@
 #include "platform/render/static_batch.h"
 
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -25,6 +28,29 @@ bool holdsOnlyStillParts(const GameObject& o) {
     if (!t || std::find(std::begin(kStill), std::end(kStill), t->name) == std::end(kStill)) return false;
   }
   return true;
+}
+
+// A normal's direction as four signed normalized shorts (the fourth 0). No normal stays none (a
+// glow that faces the camera from all round). 16 bits, not 10: at 10 the light on rails and
+// trunks came out a level off here and there.
+std::array<int16_t, 4> packNormal(Vec3 n) {
+  const float l = glm::length(n);
+  n = l > 1e-12f ? n / l : Vec3(0);
+  std::array<int16_t, 4> out{0, 0, 0, 0};
+  for (int i = 0; i < 3; ++i) out[i] = static_cast<int16_t>(std::lround(std::clamp(n[i], -1.0f, 1.0f) * 32767.0f));
+  return out;
+}
+
+bool allWhite(const std::vector<Color>& colors) {
+  return std::all_of(colors.begin(), colors.end(),
+                     [](const Color& c) { return c.r == 1 && c.g == 1 && c.b == 1 && c.a == 1; });
+}
+
+template <class T>
+void put(std::vector<unsigned char>& out, const T& v) {
+  const size_t at = out.size();
+  out.resize(at + sizeof(T));
+  std::memcpy(out.data() + at, &v, sizeof(T));
 }
 
 bool close(const Vec4& a, const Vec4& b, float tolerance) {
@@ -121,11 +147,18 @@ void StaticBatch::build() {
     }
   }
 
-  // Each group's vertices in the root's space, interleaved as meshes upload theirs.
-  std::vector<float> vertices;
+  // Each group's vertices in the root's space, packed (see Group): first gathered as meshes
+  // hold them, so that the group's colours decide how they are packed.
+  std::vector<Vec3> positions, normals;
+  std::vector<Vec2> uvs;
+  std::vector<Color> colors;
+  std::vector<unsigned char> packed;
   std::vector<uint32_t> indices, remap;
   for (Group& g : groups_) {
-    vertices.clear();
+    positions.clear();
+    normals.clear();
+    uvs.clear();
+    colors.clear();
     indices.clear();
     Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
     for (Member& m : g.members) {
@@ -136,12 +169,11 @@ void StaticBatch::build() {
       for (uint32_t k = m.firstIndex; k < m.firstIndex + m.indexCount; ++k) {
         const uint32_t v = mesh.indices[k];
         if (remap[v] == UINT32_MAX) {
-          remap[v] = static_cast<uint32_t>(vertices.size() / 12);
-          const Vec3 p = Vec3(m.toRoot * Vec4(mesh.positions[v], 1));
-          const Vec3 n = normalMatrix * mesh.normals[v];
-          const Vec2 t = v < mesh.uvs.size() ? mesh.uvs[v] : Vec2(0);
-          const Color c = v < mesh.colors.size() ? mesh.colors[v] : Color{1, 1, 1, 1};
-          vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y, c.r, c.g, c.b, c.a});
+          remap[v] = static_cast<uint32_t>(positions.size());
+          positions.push_back(Vec3(m.toRoot * Vec4(mesh.positions[v], 1)));
+          normals.push_back(normalMatrix * mesh.normals[v]);
+          uvs.push_back(v < mesh.uvs.size() ? mesh.uvs[v] : Vec2(0));
+          colors.push_back(v < mesh.colors.size() ? mesh.colors[v] : Color{1, 1, 1, 1});
         }
         indices.push_back(remap[v]);
       }
@@ -150,17 +182,42 @@ void StaticBatch::build() {
       hi = glm::max(hi, m.bounds.center + m.bounds.extents);
     }
     g.bounds = {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+    g.coloured = !allWhite(colors);
+    g.vertexStride = g.coloured ? 44 : 28;
+    g.vertexCount = static_cast<uint32_t>(positions.size());
+    packed.clear();
+    packed.reserve(positions.size() * g.vertexStride);
+    for (size_t i = 0; i < positions.size(); ++i) {
+      put(packed, positions[i]);
+      put(packed, packNormal(normals[i]));
+      put(packed, uvs[i]);
+      if (g.coloured) put(packed, colors[i]);
+    }
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
     glGenBuffers(1, &g.ibo);
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size()), packed.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(),
                  GL_STATIC_DRAW);
-    setStreamedVertexLayout();
+    const auto stride = static_cast<GLsizei>(g.vertexStride);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_SHORT, GL_TRUE, stride, reinterpret_cast<void*>(12));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(20));
+    if (g.coloured) {
+      glEnableVertexAttribArray(3);
+      glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(28));
+    } else {
+      // Read from the attribute's constant, which is the context's, not the vertex array's:
+      // white here, and the UI's draw leaves it white again.
+      glDisableVertexAttribArray(3);
+      glVertexAttrib4f(3, 1, 1, 1, 1);
+    }
     glBindVertexArray(0);
   }
 

@@ -41,7 +41,11 @@ class StaticBatch : public Component {
     Bounds bounds;                     // in the root's space
     Mat4 toRoot{1};                    // its pose in the root's space when baked
   };
-  // The merged mesh of one material (and one set of shadow flags and one layer).
+  // The merged mesh of one material (and one set of shadow flags and one layer). A vertex is its
+  // position (three floats), its normal (16 bits a component), its texture coordinates (two
+  // floats: roads run them up into the hundreds) and, unless every vertex of the group is white,
+  // its colour (four floats: tints run past white, and vary little across a wall); a white
+  // group's vertices read the attribute's constant, white.
   struct Group {
     std::shared_ptr<Material> material;
     bool castShadows = true, receiveShadows = true;
@@ -49,6 +53,9 @@ class StaticBatch : public Component {
     Bounds bounds;  // of every member, in the root's space
     std::vector<Member> members;
     unsigned vao = 0, vbo = 0, ibo = 0;
+    bool coloured = false;
+    uint32_t vertexStride = 0;  // bytes a vertex
+    uint32_t vertexCount = 0;
   };
   // A stretch of a group's index list to draw.
   struct Run {
