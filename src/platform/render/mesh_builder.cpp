@@ -1,4 +1,3 @@
-#include <algorithm>
 #include "platform/render/mesh_builder.h"
 
 #include <cmath>
@@ -166,7 +165,9 @@ std::shared_ptr<Mesh> MeshBuilder::finish() {
   m->positions = std::move(pos_);
   m->normals = std::move(nrm_);
   m->uvs = std::move(uv_);
-  m->colors = std::move(col_);
+  // A mesh without colours draws white: most are white all over, and need not say so at every
+  // vertex.
+  if (!allWhite(col_)) m->colors = std::move(col_);
   // The mesh keeps its arrays for as long as it is cached (batches bake from them), so it keeps
   // none of the room they grew into.
   m->positions.shrink_to_fit();

@@ -1,8 +1,5 @@
 #include "platform/render/static_batch.h"
 
-#include <array>
-#include <cmath>
-#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -28,29 +25,6 @@ bool holdsOnlyStillParts(const GameObject& o) {
     if (!t || std::find(std::begin(kStill), std::end(kStill), t->name) == std::end(kStill)) return false;
   }
   return true;
-}
-
-// A normal's direction as four signed normalized shorts (the fourth 0). No normal stays none (a
-// glow that faces the camera from all round). 16 bits, not 10: at 10 the light on rails and
-// trunks came out a level off here and there.
-std::array<int16_t, 4> packNormal(Vec3 n) {
-  const float l = glm::length(n);
-  n = l > 1e-12f ? n / l : Vec3(0);
-  std::array<int16_t, 4> out{0, 0, 0, 0};
-  for (int i = 0; i < 3; ++i) out[i] = static_cast<int16_t>(std::lround(std::clamp(n[i], -1.0f, 1.0f) * 32767.0f));
-  return out;
-}
-
-bool allWhite(const std::vector<Color>& colors) {
-  return std::all_of(colors.begin(), colors.end(),
-                     [](const Color& c) { return c.r == 1 && c.g == 1 && c.b == 1 && c.a == 1; });
-}
-
-template <class T>
-void put(std::vector<unsigned char>& out, const T& v) {
-  const size_t at = out.size();
-  out.resize(at + sizeof(T));
-  std::memcpy(out.data() + at, &v, sizeof(T));
 }
 
 bool close(const Vec4& a, const Vec4& b, float tolerance) {
@@ -183,16 +157,12 @@ void StaticBatch::build() {
     }
     g.bounds = {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
     g.coloured = !allWhite(colors);
-    g.vertexStride = g.coloured ? 44 : 28;
+    g.vertexStride = packedVertexStride(g.coloured);
     g.vertexCount = static_cast<uint32_t>(positions.size());
     packed.clear();
     packed.reserve(positions.size() * g.vertexStride);
-    for (size_t i = 0; i < positions.size(); ++i) {
-      put(packed, positions[i]);
-      put(packed, packNormal(normals[i]));
-      put(packed, uvs[i]);
-      if (g.coloured) put(packed, colors[i]);
-    }
+    for (size_t i = 0; i < positions.size(); ++i)
+      packVertex(packed, positions[i], normals[i], uvs[i], g.coloured ? &colors[i] : nullptr);
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
     glGenBuffers(1, &g.ibo);
@@ -202,22 +172,7 @@ void StaticBatch::build() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(),
                  GL_STATIC_DRAW);
-    const auto stride = static_cast<GLsizei>(g.vertexStride);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_SHORT, GL_TRUE, stride, reinterpret_cast<void*>(12));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(20));
-    if (g.coloured) {
-      glEnableVertexAttribArray(3);
-      glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(28));
-    } else {
-      // Read from the attribute's constant, which is the context's, not the vertex array's:
-      // white here, and the UI's draw leaves it white again.
-      glDisableVertexAttribArray(3);
-      glVertexAttrib4f(3, 1, 1, 1, 1);
-    }
+    setPackedVertexLayout(g.coloured);
     glBindVertexArray(0);
   }
 

@@ -41,11 +41,9 @@ class StaticBatch : public Component {
     Bounds bounds;                     // in the root's space
     Mat4 toRoot{1};                    // its pose in the root's space when baked
   };
-  // The merged mesh of one material (and one set of shadow flags and one layer). A vertex is its
-  // position (three floats), its normal (16 bits a component), its texture coordinates (two
-  // floats: roads run them up into the hundreds) and, unless every vertex of the group is white,
-  // its colour (four floats: tints run past white, and vary little across a wall); a white
-  // group's vertices read the attribute's constant, white.
+  // The merged mesh of one material (and one set of shadow flags and one layer), its vertices
+  // laid out as meshes upload theirs (packVertex in mesh.h: with colours only when some vertex
+  // of the group is not white).
   struct Group {
     std::shared_ptr<Material> material;
     bool castShadows = true, receiveShadows = true;
