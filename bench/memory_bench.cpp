@@ -4,7 +4,12 @@
 // of it (loading is long over, and the last tenth holds the exit: an offscreen run reads its last
 // frame back and encodes it as a PNG there, and then tears down). Anon_MiB and File_MiB split
 // that reading into heap and other private memory, and mapped files (the driver's and other
-// libraries' code). Exit_MiB is the highest reading in the last tenth (the offscreen run's
+// libraries' code). Every half second /proc/<pid>/smaps is read too, and the steady window's
+// largest such reading splits the resident memory by mapping: Heap_MiB (the program break's
+// heap), AnonMaps_MiB (other anonymous mappings: large blocks, the driver's buffers, thread
+// arenas and stacks), DriverFiles_MiB (the GL driver's and its compiler's libraries, code and
+// relocated data) and OtherFiles_MiB (every other mapped file, the game's binary included).
+// Exit_MiB is the highest reading in the last tenth (the offscreen run's
 // screenshot), VmHWM_MiB the highest the process reached (loading included). Headless runs a
 // minute of game time; Render draws every frame at 1280x720 (in a window under X when DISPLAY is
 // set, e.g. Xvfb; offscreen otherwise) for half a minute. The driver's share (llvmpipe's threads
@@ -15,10 +20,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -45,14 +52,53 @@ bool readStatus(pid_t pid, Reading& r) {
   return true;
 }
 
+// Resident KiB by kind of mapping (see the top).
+struct Mappings {
+  long heap = 0, anonMaps = 0, driverFiles = 0, otherFiles = 0;
+  long total() const { return heap + anonMaps + driverFiles + otherFiles; }
+};
+
+bool readMappings(pid_t pid, Mappings& out) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+  if (!in) return false;
+  Mappings m;
+  std::string name;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+      // "start-end perms offset dev inode [path]": the path starts after the fifth field.
+      std::istringstream fields(line);
+      std::string skip;
+      for (int i = 0; i < 5; ++i) fields >> skip;
+      std::getline(fields >> std::ws, name);
+      continue;
+    }
+    if (line.rfind("Rss:", 0) != 0) continue;
+    const long kib = std::atol(line.c_str() + 4);
+    if (name == "[heap]")
+      m.heap += kib;
+    else if (name.empty() || name[0] == '[')
+      m.anonMaps += kib;
+    else if (name.find("libLLVM") != std::string::npos || name.find("_dri.so") != std::string::npos ||
+             name.find("libgallium") != std::string::npos)
+      m.driverFiles += kib;
+    else
+      m.otherFiles += kib;
+  }
+  if (m.total() == 0) return false;
+  out = m;
+  return true;
+}
+
 void runGame(benchmark::State& state, std::vector<std::string> extra) {
   const std::string store = "/tmp/nearmiss_memory_bench.db";
   // NM_BENCH_GAME names another build's game binary, to compare two builds run alternately.
   const char* game = std::getenv("NM_BENCH_GAME");
-  std::vector<std::string> args = {game && *game ? game : NEARMISS_GAME_BINARY, "--content", NEARMISS_CONTENT_DIR, "--scene", "1",
-                                   "--autopilot", "--seed", "1", "--store", store};
+  std::vector<std::string> args = {game && *game ? game : NEARMISS_GAME_BINARY,
+                                   "--content", NEARMISS_CONTENT_DIR, "--scene", "1", "--autopilot", "--seed", "1",
+                                   "--store", store};
   args.insert(args.end(), extra.begin(), extra.end());
   Reading last, steady;
+  Mappings steadyMaps;
   long exitKiB = 0;
   for (auto _ : state) {
     std::remove(store.c_str());
@@ -70,9 +116,11 @@ void runGame(benchmark::State& state, std::vector<std::string> extra) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     std::vector<std::pair<double, Reading>> readings;  // seconds since the start
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (readStatus(pid, last))
-        readings.emplace_back(std::chrono::duration<double>(Clock::now() - start).count(), last);
+    std::vector<std::pair<double, Mappings>> maps;
+    for (int n = 0; waitpid(pid, &status, WNOHANG) == 0; ++n) {
+      const double t = std::chrono::duration<double>(Clock::now() - start).count();
+      if (readStatus(pid, last)) readings.emplace_back(t, last);
+      if (Mappings m; n % 50 == 0 && readMappings(pid, m)) maps.emplace_back(t, m);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const double end = std::chrono::duration<double>(Clock::now() - start).count();
@@ -84,6 +132,9 @@ void runGame(benchmark::State& state, std::vector<std::string> extra) {
       else if (t >= end / 2 && r.rssKiB > steady.rssKiB)
         steady = r;
     }
+    steadyMaps = {};
+    for (const auto& [t, m] : maps)
+      if (t >= end / 2 && t < end * 0.9 && m.total() > steadyMaps.total()) steadyMaps = m;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       state.SkipWithError("the game did not run to its end");
       return;
@@ -92,6 +143,10 @@ void runGame(benchmark::State& state, std::vector<std::string> extra) {
   state.counters["VmRSS_MiB"] = static_cast<double>(steady.rssKiB) / 1024;
   state.counters["Anon_MiB"] = static_cast<double>(steady.anonKiB) / 1024;
   state.counters["File_MiB"] = static_cast<double>(steady.fileKiB) / 1024;
+  state.counters["Heap_MiB"] = static_cast<double>(steadyMaps.heap) / 1024;
+  state.counters["AnonMaps_MiB"] = static_cast<double>(steadyMaps.anonMaps) / 1024;
+  state.counters["DriverFiles_MiB"] = static_cast<double>(steadyMaps.driverFiles) / 1024;
+  state.counters["OtherFiles_MiB"] = static_cast<double>(steadyMaps.otherFiles) / 1024;
   state.counters["Exit_MiB"] = static_cast<double>(exitKiB) / 1024;
   state.counters["VmHWM_MiB"] = static_cast<double>(last.hwmKiB) / 1024;
 }
