@@ -69,6 +69,7 @@ bool readMappings(pid_t pid, Mappings& out) {
       std::istringstream fields(line);
       std::string skip;
       for (int i = 0; i < 5; ++i) fields >> skip;
+      name.clear();  // an anonymous mapping has no path, and getline then leaves the string be
       std::getline(fields >> std::ws, name);
       continue;
     }
