@@ -4,7 +4,7 @@
 // of it (loading is long over, and the last tenth holds the exit: an offscreen run reads its last
 // frame back and encodes it as a PNG there, and then tears down). Anon_MiB and File_MiB split
 // that reading into heap and other private memory, and mapped files (the driver's and other
-// libraries' code). Every half second /proc/<pid>/smaps is read too, and the steady window's
+// libraries' code). Now and then /proc/<pid>/smaps is read too, and the steady window's
 // largest such reading splits the resident memory by mapping: Heap_MiB (the program break's
 // heap), AnonMaps_MiB (other anonymous mappings: large blocks, the driver's buffers, thread
 // arenas and stacks), DriverFiles_MiB (the GL driver's and its compiler's libraries, code and
@@ -118,10 +118,15 @@ void runGame(benchmark::State& state, std::vector<std::string> extra) {
     const auto start = Clock::now();
     std::vector<std::pair<double, Reading>> readings;  // seconds since the start
     std::vector<std::pair<double, Mappings>> maps;
-    for (int n = 0; waitpid(pid, &status, WNOHANG) == 0; ++n) {
+    double mapsAt = -1;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
       const double t = std::chrono::duration<double>(Clock::now() - start).count();
       if (readStatus(pid, last)) readings.emplace_back(t, last);
-      if (Mappings m; n % 50 == 0 && readMappings(pid, m)) maps.emplace_back(t, m);
+      // Reading smaps costs a millisecond or two: often in a short run, seldom in a long one.
+      if (Mappings m; t - mapsAt >= std::max(0.02, t / 40) && readMappings(pid, m)) {
+        maps.emplace_back(t, m);
+        mapsAt = t;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const double end = std::chrono::duration<double>(Clock::now() - start).count();
