@@ -157,10 +157,8 @@ void StaticBatch::build() {
     }
     g.bounds = {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
     g.coloured = !allWhite(colors);
-    g.vertexStride = packedVertexStride(g.coloured);
-    g.vertexCount = static_cast<uint32_t>(positions.size());
     packed.clear();
-    packed.reserve(positions.size() * g.vertexStride);
+    packed.reserve(positions.size() * packedVertexStride(g.coloured));
     for (size_t i = 0; i < positions.size(); ++i)
       packVertex(packed, positions[i], normals[i], uvs[i], g.coloured ? &colors[i] : nullptr);
     glGenVertexArrays(1, &g.vao);
