@@ -1,7 +1,9 @@
 #include "platform/render/mesh.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "platform/render/gl.h"
 
@@ -13,6 +15,60 @@ Bounds transformBounds(const Bounds& b, const Mat4& m) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) e[i] += std::abs(m[j][i]) * b.extents[j];
   return {c, e};
+}
+
+namespace {
+
+template <class T>
+void put(std::vector<unsigned char>& out, const T& v) {
+  const size_t at = out.size();
+  out.resize(at + sizeof(T));
+  std::memcpy(out.data() + at, &v, sizeof(T));
+}
+
+// No normal stays none (a glow that faces the camera from all round).
+std::array<int16_t, 4> packNormal(Vec3 n) {
+  const float l = glm::length(n);
+  n = l > 1e-12f ? n / l : Vec3(0);
+  std::array<int16_t, 4> out{0, 0, 0, 0};
+  for (int i = 0; i < 3; ++i) out[i] = static_cast<int16_t>(std::lround(std::clamp(n[i], -1.0f, 1.0f) * 32767.0f));
+  return out;
+}
+
+}  // namespace
+
+uint32_t packedVertexStride(bool coloured) { return coloured ? 44 : 28; }
+
+void packVertex(std::vector<unsigned char>& out, const Vec3& position, const Vec3& normal, const Vec2& uv,
+                const Color* colour) {
+  put(out, position);
+  put(out, packNormal(normal));
+  put(out, uv);
+  if (colour) put(out, *colour);
+}
+
+void setPackedVertexLayout(bool coloured) {
+  const auto stride = static_cast<GLsizei>(packedVertexStride(coloured));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_SHORT, GL_TRUE, stride, reinterpret_cast<void*>(12));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(20));
+  if (coloured) {
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(28));
+  } else {
+    // The constant is the context's, not the vertex array's: white here, and the UI's draw
+    // leaves it white again.
+    glDisableVertexAttribArray(3);
+    glVertexAttrib4f(3, 1, 1, 1, 1);
+  }
+}
+
+bool allWhite(const std::vector<Color>& colors) {
+  return std::all_of(colors.begin(), colors.end(),
+                     [](const Color& c) { return c.r == 1 && c.g == 1 && c.b == 1 && c.a == 1; });
 }
 
 Mesh::~Mesh() { releaseGpu(); }
@@ -89,13 +145,12 @@ bool Mesh::bind() {
     if (!valid_) return false;
     if (normals.size() != positions.size()) recalculateNormals();
     dirty_ = false;
-    std::vector<float> data;
-    data.reserve(positions.size() * 12);
+    const bool coloured = !allWhite(colors);
+    std::vector<unsigned char> data;
+    data.reserve(positions.size() * packedVertexStride(coloured));
     for (size_t i = 0; i < positions.size(); ++i) {
-      const Vec3 p = positions[i], n = normals[i];
-      const Vec2 t = i < uvs.size() ? uvs[i] : Vec2(0);
       const Color c = i < colors.size() ? colors[i] : Color{1, 1, 1, 1};
-      data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y, c.r, c.g, c.b, c.a});
+      packVertex(data, positions[i], normals[i], i < uvs.size() ? uvs[i] : Vec2(0), coloured ? &c : nullptr);
     }
     if (!vao_) {
       glGenVertexArrays(1, &vao_);
@@ -104,18 +159,11 @@ bool Mesh::bind() {
     }
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size()), data.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(),
                  GL_STATIC_DRAW);
-    const GLsizei stride = 12 * sizeof(float);
-    const int sizes[4] = {3, 3, 2, 4};
-    size_t offset = 0;
-    for (GLuint a = 0; a < 4; ++a) {
-      glEnableVertexAttribArray(a);
-      glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
-      offset += sizes[a] * sizeof(float);
-    }
+    setPackedVertexLayout(coloured);
     return true;
   }
   if (!valid_) return false;

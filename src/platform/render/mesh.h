@@ -64,6 +64,20 @@ class Mesh {
   bool valid_ = false;
 };
 
+// How meshes and static batches lay a vertex out in the GPU's buffer: its position (three
+// floats), its normal's direction (four signed normalized shorts, the fourth 0: 16 bits keep the
+// light as floats would, to the level), its texture coordinates (two floats: roads run them into
+// the hundreds) and, only when some vertex is not white, its colour (four floats: tints run past
+// white). 28 bytes a vertex, 44 with colours; without them the colour attribute reads its
+// constant, white.
+uint32_t packedVertexStride(bool coloured);
+// Appends one vertex so laid out (`colour` nullptr: none).
+void packVertex(std::vector<unsigned char>& out, const Vec3& position, const Vec3& normal, const Vec2& uv,
+                const Color* colour);
+// Points the bound vertex array's attributes at the bound buffer so laid out.
+void setPackedVertexLayout(bool coloured);
+bool allWhite(const std::vector<Color>& colors);
+
 // Loads the first scene (or first mesh) of a glTF 2.0 file (.gltf with its buffers, or .glb):
 // every primitive's triangles, positions, normals, first uv set and colours, with node
 // transforms applied; one sub-mesh per glTF material. Answers nullptr with `error` set.

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include "platform/render/mesh_builder.h"
 
 #include <cmath>
@@ -166,7 +165,18 @@ std::shared_ptr<Mesh> MeshBuilder::finish() {
   m->positions = std::move(pos_);
   m->normals = std::move(nrm_);
   m->uvs = std::move(uv_);
-  m->colors = std::move(col_);
+  // A mesh without colours draws white: most are white all over, and need not say so at every
+  // vertex.
+  if (!allWhite(col_)) m->colors = std::move(col_);
+  // The mesh keeps its arrays for as long as it is cached (batches bake from them), so it keeps
+  // none of the room they grew into.
+  m->positions.shrink_to_fit();
+  m->normals.shrink_to_fit();
+  m->uvs.shrink_to_fit();
+  m->colors.shrink_to_fit();
+  size_t indexCount = 0;
+  for (const auto& s : slots_) indexCount += s.size();
+  m->indices.reserve(indexCount);
   for (auto& s : slots_) {
     m->subMeshes.push_back({static_cast<uint32_t>(m->indices.size()), static_cast<uint32_t>(s.size())});
     m->indices.insert(m->indices.end(), s.begin(), s.end());

@@ -121,11 +121,18 @@ void StaticBatch::build() {
     }
   }
 
-  // Each group's vertices in the root's space, interleaved as meshes upload theirs.
-  std::vector<float> vertices;
+  // Each group's vertices in the root's space, packed (see Group): first gathered as meshes
+  // hold them, so that the group's colours decide how they are packed.
+  std::vector<Vec3> positions, normals;
+  std::vector<Vec2> uvs;
+  std::vector<Color> colors;
+  std::vector<unsigned char> packed;
   std::vector<uint32_t> indices, remap;
   for (Group& g : groups_) {
-    vertices.clear();
+    positions.clear();
+    normals.clear();
+    uvs.clear();
+    colors.clear();
     indices.clear();
     Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
     for (Member& m : g.members) {
@@ -136,12 +143,11 @@ void StaticBatch::build() {
       for (uint32_t k = m.firstIndex; k < m.firstIndex + m.indexCount; ++k) {
         const uint32_t v = mesh.indices[k];
         if (remap[v] == UINT32_MAX) {
-          remap[v] = static_cast<uint32_t>(vertices.size() / 12);
-          const Vec3 p = Vec3(m.toRoot * Vec4(mesh.positions[v], 1));
-          const Vec3 n = normalMatrix * mesh.normals[v];
-          const Vec2 t = v < mesh.uvs.size() ? mesh.uvs[v] : Vec2(0);
-          const Color c = v < mesh.colors.size() ? mesh.colors[v] : Color{1, 1, 1, 1};
-          vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y, c.r, c.g, c.b, c.a});
+          remap[v] = static_cast<uint32_t>(positions.size());
+          positions.push_back(Vec3(m.toRoot * Vec4(mesh.positions[v], 1)));
+          normals.push_back(normalMatrix * mesh.normals[v]);
+          uvs.push_back(v < mesh.uvs.size() ? mesh.uvs[v] : Vec2(0));
+          colors.push_back(v < mesh.colors.size() ? mesh.colors[v] : Color{1, 1, 1, 1});
         }
         indices.push_back(remap[v]);
       }
@@ -150,17 +156,21 @@ void StaticBatch::build() {
       hi = glm::max(hi, m.bounds.center + m.bounds.extents);
     }
     g.bounds = {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+    g.coloured = !allWhite(colors);
+    packed.clear();
+    packed.reserve(positions.size() * packedVertexStride(g.coloured));
+    for (size_t i = 0; i < positions.size(); ++i)
+      packVertex(packed, positions[i], normals[i], uvs[i], g.coloured ? &colors[i] : nullptr);
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
     glGenBuffers(1, &g.ibo);
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size()), packed.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(),
                  GL_STATIC_DRAW);
-    setStreamedVertexLayout();
+    setPackedVertexLayout(g.coloured);
     glBindVertexArray(0);
   }
 

@@ -41,7 +41,9 @@ class StaticBatch : public Component {
     Bounds bounds;                     // in the root's space
     Mat4 toRoot{1};                    // its pose in the root's space when baked
   };
-  // The merged mesh of one material (and one set of shadow flags and one layer).
+  // The merged mesh of one material (and one set of shadow flags and one layer), its vertices
+  // laid out as meshes upload theirs (packVertex in mesh.h: with colours only when some vertex
+  // of the group is not white).
   struct Group {
     std::shared_ptr<Material> material;
     bool castShadows = true, receiveShadows = true;
@@ -49,6 +51,7 @@ class StaticBatch : public Component {
     Bounds bounds;  // of every member, in the root's space
     std::vector<Member> members;
     unsigned vao = 0, vbo = 0, ibo = 0;
+    bool coloured = false;  // its vertices carry colours (see above)
   };
   // A stretch of a group's index list to draw.
   struct Run {

@@ -135,6 +135,67 @@ TEST_F(StaticBatchTest, DrawsWhatItsRenderersDrewInBothPassesAndFollowsItsRoot) 
   EXPECT_EQ(render_->stats().viewDraws, 3);
 }
 
+// A batch packs its vertices tighter than a mesh uploads them (normals in 16 bits, no colours
+// when all are white): what each attribute carries, shown straight as a colour, draws the same
+// from the batch as from the parts' own meshes. The parts: trees tinted past white, a barrier
+// tinted grey, a white box, and a long road's far end, whose texture coordinates run past 100.
+TEST_F(StaticBatchTest, EveryVertexAttributeDrawsFromTheBatchAsFromTheMeshes) {
+  const struct Case {
+    const char* what;
+    const char* shown;  // GLSL: the fragment's colour from v_normal, v_uv and v_color
+  } cases[] = {
+      {"normals", "vec4(normalize(v_normal) * 0.5 + 0.5, 1.0)"},
+      {"texture coordinates", "vec4(fract(v_uv), 0.0, 1.0)"},
+      {"colours", "vec4(v_color.rgb * 0.45, 1.0)"},  // 1.1 shows apart from 1.0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = std::string(
+                                 "@pass 0\n@vertex\n@include transform.glsl\n"
+                                 "out vec3 v_normal;\nout vec2 v_uv;\nout vec4 v_color;\n"
+                                 "void main() {\n  v_normal = nm_NormalMatrix * a_normal;\n  v_uv = a_uv;\n"
+                                 "  v_color = a_color;\n"
+                                 "  gl_Position = nm_ViewProj * nm_Model * vec4(a_position, 1.0);\n}\n"
+                                 "@fragment\nin vec3 v_normal;\nin vec2 v_uv;\nin vec4 v_color;\n"
+                                 "out vec4 o_color;\nvoid main() { o_color = ") +
+                             c.shown + "; }\n";
+    std::string error;
+    auto shader = Shader::compile(text, "attributes.shader", error, contentIncludes());
+    ASSERT_TRUE(shader) << error;
+    auto shows = std::make_shared<Material>(shader);
+    GameObject* root = engine_->createObject("Segment");
+    auto generated = [&](const char* generator, Vec3 at, Vec3 size, int seed) -> GameObject& {
+      MeshRenderer& r = part(root, generator, at, shows);
+      MeshFilter& f = *r.gameObject().getComponent<MeshFilter>();
+      f.generator = generator;
+      f.size = size;
+      f.seed = seed;
+      f.regenerate();
+      return r.gameObject();
+    };
+    // The road stands up facing the camera, its far end (texture coordinates ~120) in view.
+    GameObject& road = generated("road", {0, 0, 0}, {3.37f, 1, 247.3f}, 0);
+    road.setLocalEulerAngles({-90, 0, 0});
+    const Vec3 farEnd = Vec3(road.localToWorld() * Vec4(0, 0, 120, 1));
+    road.setLocalPosition(road.localPosition() + Vec3(0, 0, 3) - farEnd);
+    generated("tree", {-1.1f, -1.3f, 0}, {1, 2.2f, 1}, 3).setLocalEulerAngles({0, 25, 0});
+    generated("tree", {-0.4f, -1.3f, 0.5f}, {1, 2.0f, 1}, 4);
+    generated("barrier", {0.9f, -1.0f, 0}, {2, 1, 1}, 0).setLocalEulerAngles({0, -35, 10});
+    generated("box", {0.5f, 0.9f, 0}, {0.6f, 0.6f, 0.6f}, 0).setLocalEulerAngles({30, 40, 0});
+    renderFrame();
+    const std::vector<unsigned char> apart = readFrame(*gl_);
+    int shown = 0;
+    for (size_t i = 0; i + 3 < apart.size(); i += 4) shown += apart[i] != 0 || apart[i + 1] != 0 || apart[i + 2] != 255;
+    EXPECT_GT(shown, static_cast<int>(apart.size() / 4 / 2));  // the parts fill most of the frame
+    auto& batch = root->addComponent<StaticBatch>();
+    EXPECT_EQ(batch.bakedRenderers(), 5);
+    renderFrame();
+    EXPECT_EQ(differing(readFrame(*gl_), apart), 0);
+    engine_->destroy(root);
+    renderFrame();
+  }
+}
+
 TEST_F(StaticBatchTest, APartSwitchedOffVanishesAndComesBackWhenSwitchedOn) {
   struct Case {
     const char* what;
