@@ -79,6 +79,15 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& owner) : self(owner) {
   gCompoundChildShapePairCallback = &childPairFilter;
   gCompoundCompoundChildShapePairCallback = &childPairFilter;
   std::fill(std::begin(layerMask), std::end(layerMask), ~0u);
+  // Room for a road full of traffic touching and leaving, so that a pile-up does not grow the
+  // step's own lists while it plays.
+  for (auto* v : {&contacts, &contactsNext}) v->reserve(256);
+  gather.reserve(256);
+  gatherOrder.reserve(256);
+  gatherSlots.assign(1024, -1);
+  parted.reserve(256);
+  events.reserve(256);
+  collisionRecords.reserve(64);
 }
 
 PhysicsWorld::Impl::~Impl() {
