@@ -1,8 +1,11 @@
 #include "platform/render/mesh_renderer.h"
 
+#include <algorithm>
+
 #include "platform/core/log.h"
 #include "platform/core/object.h"
 #include "platform/render/material.h"
+#include "platform/render/mesh_merge.h"
 #include "platform/render/procedural.h"
 #include "platform/render/registry.h"
 #include "platform/render/render_system.h"
@@ -18,6 +21,7 @@ void MeshFilter::awake() {
   if (model || built_ || generator.empty()) return;
   if (RenderSystem::current()) {
     mesh();
+    if (!outlineParts.empty()) takeParts();
     return;
   }
   if (std::string error = checkMeshParams(generator, {size, segments, variant, lanes, seed}); !error.empty()) {
@@ -47,6 +51,7 @@ void MeshFilter::buildLowDetail() {
   outlineAsked_ = outlineScreenSize > 0;
   lowDetail_.reset();
   outline_.reset();
+  carried_.reset();
   if (model || generator.empty()) return;
   const MeshParams p{size, segments, variant, lanes, seed};
   std::string error;
@@ -60,8 +65,70 @@ Mesh* MeshFilter::meshAt(float screenSize) {
   if (!full || (screenSize >= lodScreenSize && screenSize >= outlineScreenSize)) return full;
   // The settings were changed after the mesh was built.
   if (!lowBuilt_ || (outlineScreenSize > 0 && !outlineAsked_)) buildLowDetail();
-  if (screenSize < outlineScreenSize && outline_) return outline_.get();
+  if (screenSize < outlineScreenSize && outline_) return outlineParts.empty() ? outline_.get() : outlineWithParts();
   return lowDetail_ ? lowDetail_.get() : full;
+}
+
+namespace {
+constexpr size_t kMaxOutlineParts = 32;  // the bits of carriedMask_
+
+// Whether `part` is drawn now, as the render passes list renderers.
+bool drawnNow(const MeshFilter& part) {
+  const MeshRenderer* r = part.gameObject().getComponent<MeshRenderer>();
+  return r && r->isActiveAndEnabled() && !r->baked();
+}
+}  // namespace
+
+void MeshFilter::takeParts() {
+  partsTaken_ = true;
+  parts_.clear();
+  carried_.reset();
+  const Mat4 toHere = glm::inverse(gameObject().localToWorld());
+  for (const Ref<MeshFilter>& ref : outlineParts) {
+    MeshFilter* part = ref.get();
+    if (!part || part == this) continue;
+    if (parts_.size() == kMaxOutlineParts) {
+      logInfo("MeshFilter on \"" + gameObject().path() + "\": an outline carries at most " +
+              std::to_string(kMaxOutlineParts) + " parts; the rest draw on their own");
+      break;
+    }
+    part->carrier_ = this;
+    parts_.push_back({part, toHere * part->gameObject().localToWorld()});
+  }
+}
+
+std::shared_ptr<Mesh> MeshFilter::coarsest() {
+  std::shared_ptr<Mesh> full = mesh();
+  if (!full) return nullptr;
+  if (!lowBuilt_) buildLowDetail();
+  return outline_ ? outline_ : lowDetail_ ? lowDetail_ : full;
+}
+
+Mesh* MeshFilter::outlineWithParts() {
+  if (!partsTaken_) takeParts();
+  uint32_t mask = 0;
+  for (size_t i = 0; i < parts_.size(); ++i)
+    if (MeshFilter* p = parts_[i].filter.get(); p && drawnNow(*p) && p->coarsest()) mask |= 1u << i;
+  if (!carried_ || mask != carriedMask_) {
+    std::vector<MeshPart> parts;
+    for (size_t i = 0; i < parts_.size(); ++i)
+      if (mask & (1u << i)) parts.push_back({parts_[i].filter->coarsest(), parts_[i].place});
+    carried_ = parts.empty() ? outline_ : sharedMeshWithParts(outline_, parts, static_cast<size_t>(std::max(0, outlinePartSlot)));
+    carriedMask_ = mask;
+  }
+  return carried_.get();
+}
+
+MeshRenderer* MeshFilter::drawnCarrier() const {
+  MeshFilter* c = carrier_.get();
+  if (!c) return nullptr;
+  MeshRenderer* r = c->gameObject().getComponent<MeshRenderer>();
+  return r && r->isActiveAndEnabled() && !r->baked() ? r : nullptr;
+}
+
+bool MeshFilter::carries(const MeshFilter& part, float screenSize) const {
+  if (!(screenSize < outlineScreenSize) || !outline_ || !partsTaken_) return false;
+  return std::any_of(parts_.begin(), parts_.end(), [&](const Part& p) { return p.filter.get() == &part; });
 }
 
 void MeshFilter::setMesh(std::shared_ptr<Mesh> m) {
@@ -70,6 +137,7 @@ void MeshFilter::setMesh(std::shared_ptr<Mesh> m) {
   mesh_ = std::move(m);
   lowDetail_.reset();
   outline_.reset();
+  carried_.reset();
   lowBuilt_ = true;
   built_ = true;
 }
@@ -80,6 +148,7 @@ void MeshFilter::regenerate() {
     mesh_.reset();
     lowDetail_.reset();
     outline_.reset();
+    carried_.reset();
     lowBuilt_ = false;
   }
 }

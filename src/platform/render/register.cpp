@@ -81,7 +81,9 @@ void registerRenderTypes() {
       .field("lanes", &MeshFilter::lanes)
       .field("seed", &MeshFilter::seed)
       .field("lodScreenSize", &MeshFilter::lodScreenSize)
-      .field("outlineScreenSize", &MeshFilter::outlineScreenSize);
+      .field("outlineScreenSize", &MeshFilter::outlineScreenSize)
+      .field("outlineParts", &MeshFilter::outlineParts)
+      .field("outlinePartSlot", &MeshFilter::outlinePartSlot);
   registerComponent<MeshRenderer>("MeshRenderer")
       .field("materials", &MeshRenderer::materials)
       .field("castShadows", &MeshRenderer::castShadows)
