@@ -17,7 +17,8 @@ std::shared_ptr<Mesh> meshWithParts(const Mesh& base, const std::vector<MeshPart
   for (const MeshPart& p : parts) {
     normals = normals && !p.mesh->normals.empty();
     uvs = uvs || !p.mesh->uvs.empty();
-    colors = colors || !p.mesh->colors.empty();
+    colors = colors || !p.mesh->colors.empty() ||
+             std::any_of(p.tints.begin(), p.tints.end(), [](Color c) { return c.r != 1 || c.g != 1 || c.b != 1 || c.a != 1; });
   }
   // Vertices: the base's, then each part's carried into place.
   auto addVertices = [&](const Mesh& src, const Mat4* place) {
@@ -35,6 +36,16 @@ std::shared_ptr<Mesh> meshWithParts(const Mesh& base, const std::vector<MeshPart
   for (const MeshPart& p : parts) {
     firstVertex.push_back(static_cast<uint32_t>(m->positions.size()));
     addVertices(*p.mesh, &p.place);
+    if (!colors) continue;
+    for (size_t s = 0; s < std::min(p.tints.size(), p.mesh->subMeshCount()); ++s) {
+      const SubMesh sm = p.mesh->subMesh(s);
+      const Color t = p.tints[s];
+      for (uint32_t k = sm.firstIndex; k < sm.firstIndex + sm.indexCount; ++k) {
+        const uint32_t v = p.mesh->indices[k];
+        const Color src = p.mesh->colors.empty() ? Color{1, 1, 1, 1} : p.mesh->colors[v];
+        m->colors[firstVertex.back() + v] = {src.r * t.r, src.g * t.g, src.b * t.b, src.a * t.a};
+      }
+    }
   }
   // Triangles by sub-mesh, the parts' at the end of `slot`.
   for (size_t s = 0; s < base.subMeshCount(); ++s) {
@@ -79,6 +90,9 @@ std::shared_ptr<Mesh> sharedMeshWithParts(const std::shared_ptr<Mesh>& base, con
     key.push_back(reinterpret_cast<uintptr_t>(p.mesh.get()));
     for (int c = 0; c < 4; ++c)
       for (int r = 0; r < 4; ++r) key.push_back(std::bit_cast<uint32_t>(p.place[c][r]));
+    key.push_back(p.tints.size());
+    for (const Color& t : p.tints)
+      for (float f : {t.r, t.g, t.b, t.a}) key.push_back(std::bit_cast<uint32_t>(f));
   }
   auto& built = builtMeshes();
   if (auto it = built.find(key); it != built.end()) {

@@ -21,7 +21,7 @@ void MeshFilter::awake() {
   if (model || built_ || generator.empty()) return;
   if (RenderSystem::current()) {
     mesh();
-    if (!outlineParts.empty()) takeParts();
+    if (!carriedParts.empty()) takeParts();
     return;
   }
   if (std::string error = checkMeshParams(generator, {size, segments, variant, lanes, seed}); !error.empty()) {
@@ -51,7 +51,7 @@ void MeshFilter::buildLowDetail() {
   outlineAsked_ = outlineScreenSize > 0;
   lowDetail_.reset();
   outline_.reset();
-  carried_.reset();
+  for (Carried& c : carried_) c = {};
   if (model || generator.empty()) return;
   const MeshParams p{size, segments, variant, lanes, seed};
   std::string error;
@@ -62,15 +62,17 @@ void MeshFilter::buildLowDetail() {
 
 Mesh* MeshFilter::meshAt(float screenSize) {
   Mesh* full = mesh().get();
-  if (!full || (screenSize >= lodScreenSize && screenSize >= outlineScreenSize)) return full;
+  if (!full) return nullptr;
+  if (screenSize >= lodScreenSize && screenSize >= outlineScreenSize)
+    return carriedParts.empty() || !(screenSize < carryLimit()) ? full : withParts(full);
   // The settings were changed after the mesh was built.
   if (!lowBuilt_ || (outlineScreenSize > 0 && !outlineAsked_)) buildLowDetail();
-  if (screenSize < outlineScreenSize && outline_) return outlineParts.empty() ? outline_.get() : outlineWithParts();
-  return lowDetail_ ? lowDetail_.get() : full;
+  Mesh* drawn = screenSize < outlineScreenSize && outline_ ? outline_.get() : lowDetail_ ? lowDetail_.get() : full;
+  return carriedParts.empty() || !(screenSize < carryLimit()) ? drawn : withParts(drawn);
 }
 
 namespace {
-constexpr size_t kMaxOutlineParts = 32;  // the bits of carriedMask_
+constexpr size_t kMaxParts = 32;  // the bits of Carried::mask
 
 // Whether `part` is drawn now, as the render passes list renderers.
 bool drawnNow(const MeshFilter& part) {
@@ -82,14 +84,14 @@ bool drawnNow(const MeshFilter& part) {
 void MeshFilter::takeParts() {
   partsTaken_ = true;
   parts_.clear();
-  carried_.reset();
+  for (Carried& c : carried_) c = {};
   const Mat4 toHere = glm::inverse(gameObject().localToWorld());
-  for (const Ref<MeshFilter>& ref : outlineParts) {
+  for (const Ref<MeshFilter>& ref : carriedParts) {
     MeshFilter* part = ref.get();
     if (!part || part == this) continue;
-    if (parts_.size() == kMaxOutlineParts) {
-      logInfo("MeshFilter on \"" + gameObject().path() + "\": an outline carries at most " +
-              std::to_string(kMaxOutlineParts) + " parts; the rest draw on their own");
+    if (parts_.size() == kMaxParts) {
+      logInfo("MeshFilter on \"" + gameObject().path() + "\": a mesh carries at most " +
+              std::to_string(kMaxParts) + " parts; the rest draw on their own");
       break;
     }
     part->carrier_ = this;
@@ -104,19 +106,52 @@ std::shared_ptr<Mesh> MeshFilter::coarsest() {
   return outline_ ? outline_ : lowDetail_ ? lowDetail_ : full;
 }
 
-Mesh* MeshFilter::outlineWithParts() {
+namespace {
+// The colour that turns `slot`'s colour into `own`'s, where both materials share a shader that
+// has one; else white (the part takes the slot's colour).
+Color tintOf(const Material* own, const Material* slot) {
+  if (!own || !slot || own == slot || own->shader() != slot->shader() || !slot->hasProperty("_Color"))
+    return {1, 1, 1, 1};
+  const Color a = own->getColor("_Color"), b = slot->getColor("_Color");
+  auto ratio = [](float x, float y) { return y > 1e-4f ? x / y : 1.0f; };
+  return {ratio(a.r, b.r), ratio(a.g, b.g), ratio(a.b, b.b), 1};
+}
+}  // namespace
+
+Mesh* MeshFilter::withParts(Mesh* drawn) {
   if (!partsTaken_) takeParts();
+  const MeshRenderer* renderer = gameObject().getComponent<MeshRenderer>();
+  const size_t slot = std::min(static_cast<size_t>(std::max(0, carriedPartSlot)), drawn->subMeshCount() - 1);
   uint32_t mask = 0;
-  for (size_t i = 0; i < parts_.size(); ++i)
-    if (MeshFilter* p = parts_[i].filter.get(); p && drawnNow(*p) && p->coarsest()) mask |= 1u << i;
-  if (!carried_ || mask != carriedMask_) {
-    std::vector<MeshPart> parts;
-    for (size_t i = 0; i < parts_.size(); ++i)
-      if (mask & (1u << i)) parts.push_back({parts_[i].filter->coarsest(), parts_[i].place});
-    carried_ = parts.empty() ? outline_ : sharedMeshWithParts(outline_, parts, static_cast<size_t>(std::max(0, outlinePartSlot)));
-    carriedMask_ = mask;
+  materialsNow_.clear();
+  materialsNow_.push_back(renderer ? renderer->material(slot) : nullptr);
+  for (size_t i = 0; i < parts_.size(); ++i) {
+    MeshFilter* p = parts_[i].filter.get();
+    if (!p || !drawnNow(*p)) continue;
+    const std::shared_ptr<Mesh> m = p->coarsest();
+    if (!m) continue;
+    mask |= 1u << i;
+    const MeshRenderer* r = p->gameObject().getComponent<MeshRenderer>();
+    for (size_t s = 0; s < m->subMeshCount(); ++s) materialsNow_.push_back(r->material(s));
   }
-  return carried_.get();
+  Carried& c = carried_[drawn == outline_.get() ? 2 : drawn == lowDetail_.get() ? 1 : 0];
+  if (c.base != drawn || !c.mesh || c.mask != mask || c.materials != materialsNow_) {
+    std::vector<MeshPart> parts;
+    for (size_t i = 0; i < parts_.size(); ++i) {
+      if (!(mask & (1u << i))) continue;
+      MeshFilter* p = parts_[i].filter.get();
+      MeshPart part{p->coarsest(), parts_[i].place, {}};
+      const MeshRenderer* r = p->gameObject().getComponent<MeshRenderer>();
+      for (size_t s = 0; s < part.mesh->subMeshCount(); ++s) part.tints.push_back(tintOf(r->material(s), materialsNow_[0]));
+      parts.push_back(std::move(part));
+    }
+    const std::shared_ptr<Mesh> base = drawn == outline_.get() ? outline_ : drawn == lowDetail_.get() ? lowDetail_ : mesh();
+    c.base = drawn;
+    c.mesh = parts.empty() ? base : sharedMeshWithParts(base, parts, slot);
+    c.mask = mask;
+    c.materials = materialsNow_;
+  }
+  return c.mesh.get();
 }
 
 MeshRenderer* MeshFilter::drawnCarrier() const {
@@ -127,7 +162,7 @@ MeshRenderer* MeshFilter::drawnCarrier() const {
 }
 
 bool MeshFilter::carries(const MeshFilter& part, float screenSize) const {
-  if (!(screenSize < outlineScreenSize) || !outline_ || !partsTaken_) return false;
+  if (!(screenSize < carryLimit()) || !partsTaken_) return false;
   return std::any_of(parts_.begin(), parts_.end(), [&](const Part& p) { return p.filter.get() == &part; });
 }
 
@@ -137,7 +172,7 @@ void MeshFilter::setMesh(std::shared_ptr<Mesh> m) {
   mesh_ = std::move(m);
   lowDetail_.reset();
   outline_.reset();
-  carried_.reset();
+  for (Carried& c : carried_) c = {};
   lowBuilt_ = true;
   built_ = true;
 }
@@ -148,7 +183,7 @@ void MeshFilter::regenerate() {
     mesh_.reset();
     lowDetail_.reset();
     outline_.reset();
-    carried_.reset();
+    for (Carried& c : carried_) c = {};
     lowBuilt_ = false;
   }
 }

@@ -82,8 +82,9 @@ void registerRenderTypes() {
       .field("seed", &MeshFilter::seed)
       .field("lodScreenSize", &MeshFilter::lodScreenSize)
       .field("outlineScreenSize", &MeshFilter::outlineScreenSize)
-      .field("outlineParts", &MeshFilter::outlineParts)
-      .field("outlinePartSlot", &MeshFilter::outlinePartSlot);
+      .field("carriedParts", &MeshFilter::carriedParts)
+      .field("carriedPartSlot", &MeshFilter::carriedPartSlot)
+      .field("carryScreenSize", &MeshFilter::carryScreenSize);
   registerComponent<MeshRenderer>("MeshRenderer")
       .field("materials", &MeshRenderer::materials)
       .field("castShadows", &MeshRenderer::castShadows)

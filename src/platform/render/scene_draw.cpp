@@ -133,7 +133,7 @@ void RenderSystem::drawScene(Camera& camera, bool mirrored) {
     MeshFilter* f = r->filter();
     Mesh* full = f ? f->mesh().get() : nullptr;
     if (!full || full->indices.empty()) continue;
-    // A part that its carrier's outline draws (a far car's wheel) is not drawn on its own.
+    // A part that its carrier draws (a far car's wheel) is not drawn on its own.
     if (MeshRenderer* cr = f->drawnCarrier()) {
       const Bounds cb = cr->worldBounds();
       if ((camera.cullingMask & (1 << (cr->gameObject().layer() & 31))) && nearestInView(cb) >= 0 &&

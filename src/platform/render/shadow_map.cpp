@@ -117,7 +117,7 @@ int ShadowMap::render(RenderSystem& rs, const std::vector<StaticBatch*>& batches
     if (!r->castShadows) continue;
     MeshFilter* f = r->filter();
     if (!f || !f->mesh()) continue;
-    // A part that its carrier's outline casts (a far car's wheel) casts nothing of its own.
+    // A part that its carrier casts (a far car's wheel) casts nothing of its own.
     if (MeshRenderer* cr = f->drawnCarrier(); cr && cr->castShadows) {
       const Bounds cb = cr->worldBounds();
       if (inReach(cb) >= 0 && f->carrier()->carries(*f, detailSize(cb))) continue;

@@ -1,4 +1,4 @@
-// A car seen tiny draws its wheels inside its outline: one mesh with the wheels' triangles in the
+// A car seen small draws its wheels inside its body: one mesh with the wheels' triangles in the
 // body's trim slot, standing where the wheels stood, drawn with the body's draws alone in the
 // view and in the shadow map; nearer, or with the body not drawn, the wheels draw on their own.
 #include <string>
@@ -42,7 +42,8 @@ TEST(MeshWithParts, CarriesEachPartIntoItsSlotAndKeepsEveryOtherSlot) {
   } cases[] = {{"first slot", 0, 0}, {"middle slot", 1, 1}, {"past the last: the last", 9, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto m = meshWithParts(*base, {{part, place}, {part, Mat4(1)}}, c.slot);
+    // The placed one tinted (its red halved), the other not.
+    auto m = meshWithParts(*base, {{part, place, {{0.5f, 2, 1, 1}}}, {part, Mat4(1), {}}}, c.slot);
     ASSERT_EQ(m->subMeshCount(), 3u);
     ASSERT_TRUE(m->validate().empty()) << m->validate();
     for (size_t s = 0; s < 3; ++s) {
@@ -61,7 +62,9 @@ TEST(MeshWithParts, CarriesEachPartIntoItsSlotAndKeepsEveryOtherSlot) {
         EXPECT_NEAR(glm::length(m->positions[placed] - want), 0, 1e-5f);
         EXPECT_NEAR(glm::length(m->normals[placed] - Vec3(-1, 0, 0)), 0, 1e-5f);
         EXPECT_EQ(m->positions[plain], part->positions[i]);
+        EXPECT_EQ(m->colors[placed].r, 0.5f);
         EXPECT_EQ(m->colors[placed].g, 0);
+        EXPECT_EQ(m->colors[plain].r, 1);
       }
     }
     // The base had no colours: its vertices draw white, as before.
@@ -97,7 +100,7 @@ struct TestCar {
   std::vector<MeshRenderer*> wheelRenderers;
 };
 
-class OutlinePartsTest : public RenderTest {
+class CarriedPartsTest : public RenderTest {
  protected:
   static constexpr int kTrimSlot = 2;
   const MeshParams bodyParams{{1.8f, 1.42f, 4.6f}, 16, 0, 2, 0};
@@ -117,7 +120,7 @@ class OutlinePartsTest : public RenderTest {
     car.body->size = bodyParams.size;
     car.body->lodScreenSize = std::max(0.05f, outlineSize);
     car.body->outlineScreenSize = outlineSize;
-    car.body->outlinePartSlot = kTrimSlot;
+    car.body->carriedPartSlot = kTrimSlot;
     car.bodyRenderer = &body->addComponent<MeshRenderer>();
     car.bodyRenderer->setMaterials({unlit({0, 0, 1, 1}), unlit({0.1f, 0.1f, 0.1f, 1}), unlit(trim),
                                     unlit({1, 1, 0, 1}), unlit({1, 0, 1, 1}), unlit({1, 1, 1, 1})});
@@ -136,7 +139,7 @@ class OutlinePartsTest : public RenderTest {
       r.setMaterials({unlit(wheel), unlit(wheel)});
       car.wheels.push_back(&f);
       car.wheelRenderers.push_back(&r);
-      if (carried) car.body->outlineParts.push_back(&f);
+      if (carried) car.body->carriedParts.push_back(&f);
     }
     return car;
   }
@@ -156,7 +159,7 @@ class OutlinePartsTest : public RenderTest {
   }
 };
 
-TEST_F(OutlinePartsTest, WheelsDrawInsideTheOutlineOnlyWhileTheBodyDrawsIt) {
+TEST_F(CarriedPartsTest, WheelsDrawInsideTheOutlineOnlyWhileTheBodyDrawsIt) {
   // The body's sphere is about 2.57 m in radius: 0.05 of a 60-degree view at about 89 m and 0.03
   // at about 148 m, of a 20-degree view at about 505 m; the shadow map switches at four times
   // the size (at about 22 and 37 m). The wheels' 0.02 comes at about 41 m, 10 m in the shadow.
@@ -170,6 +173,7 @@ TEST_F(OutlinePartsTest, WheelsDrawInsideTheOutlineOnlyWhileTheBodyDrawsIt) {
   struct Case {
     const char* name;
     float distance, fieldOfView;
+    float carryScreenSize;  // 0: while the outline draws
     int hiddenWheels;  // renderers disabled
     bool bodyHidden;
     int viewDraws;
@@ -177,17 +181,21 @@ TEST_F(OutlinePartsTest, WheelsDrawInsideTheOutlineOnlyWhileTheBodyDrawsIt) {
     int shadowDraws;
     int64_t shadowTriangles;
   } cases[] = {
-      {"near: body and wheels apart everywhere", 15, 60, 0, false, bodySlots + 4 * wheelSlots,
+      {"near: body and wheels apart everywhere", 15, 60, 0, 0, false, bodySlots + 4 * wheelSlots,
        fullBody + 4 * fullWheel, 5, fullBody + 4 * lowWheel},
-      {"the shadow carries the wheels, the view not yet", 60, 60, 0, false, bodySlots + 4 * wheelSlots,
+      {"the shadow carries the wheels, the view not yet", 60, 60, 0, 0, false, bodySlots + 4 * wheelSlots,
        fullBody + 4 * lowWheel, 1, outline + 4 * lowWheel},
-      {"far: the body's draws alone", 200, 60, 0, false, bodySlots, outline + 4 * lowWheel, 1, outline + 4 * lowWheel},
-      {"far through a narrow view: apart in the view", 200, 20, 0, false, bodySlots + 4 * wheelSlots,
+      {"far: the body's draws alone", 200, 60, 0, 0, false, bodySlots, outline + 4 * lowWheel, 1, outline + 4 * lowWheel},
+      {"far through a narrow view: apart in the view", 200, 20, 0, 0, false, bodySlots + 4 * wheelSlots,
        fullBody + 4 * lowWheel, 1, outline + 4 * lowWheel},
-      {"a hidden wheel stays hidden in the outline", 200, 60, 1, false, bodySlots, outline + 3 * lowWheel, 1,
+      {"a hidden wheel stays hidden in the outline", 200, 60, 0, 1, false, bodySlots, outline + 3 * lowWheel, 1,
        outline + 3 * lowWheel},
-      {"the body hidden: the wheels draw themselves", 200, 60, 0, true, 4 * wheelSlots, 4 * lowWheel, 4,
+      {"the body hidden: the wheels draw themselves", 200, 60, 0, 0, true, 4 * wheelSlots, 4 * lowWheel, 4,
        4 * lowWheel},
+      {"carried from a larger size: inside the full body", 60, 60, 0.15f, 0, false, bodySlots, fullBody + 4 * lowWheel,
+       1, outline + 4 * lowWheel},
+      {"carried from a larger size, not yet reached", 15, 60, 0.15f, 0, false, bodySlots + 4 * wheelSlots,
+       fullBody + 4 * fullWheel, 1, fullBody + 4 * lowWheel},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,6 +211,7 @@ TEST_F(OutlinePartsTest, WheelsDrawInsideTheOutlineOnlyWhileTheBodyDrawsIt) {
     sun->setEulerAngles({50, 20, 0});
     sun->addComponent<Light>();
     TestCar car = addCar({0, 0, c.distance - 5}, 0, true, 0.03f, {0, 1, 0, 1}, {1, 0, 0, 1});
+    car.body->carryScreenSize = c.carryScreenSize;
     for (int i = 0; i < c.hiddenWheels; ++i) car.wheelRenderers[i]->setEnabled(false);
     if (c.bodyHidden) car.bodyRenderer->setEnabled(false);
     // Twice: the first frame takes the parts where they stand, the second draws as every later one.
@@ -231,9 +240,11 @@ int pixelsApart(const std::vector<unsigned char>& a, const std::vector<unsigned 
   return n;
 }
 
-TEST_F(OutlinePartsTest, CarriedWheelsStandWhereTheWheelsStood) {
+TEST_F(CarriedPartsTest, CarriedWheelsStandWhereTheWheelsStood) {
   // Seen large (its outline forced from any size), three-quarters on and from a little above:
-  // wheels baked in the wrong place, turned wrong or left out would show as a hundred pixels and more.
+  // wheels baked in the wrong place, turned wrong, left out or in the trim's colour would show as
+  // a hundred pixels and more. The wheels' material shares the trim's shader: their colour stays.
+  const Color trim{0.2f, 0.5f, 0.4f, 1};
   auto picture = [&](bool carried, bool wheels) {
     TearDown();
     SetUp();
@@ -243,8 +254,7 @@ TEST_F(OutlinePartsTest, CarriedWheelsStandWhereTheWheelsStood) {
     camera.gameObject().setEulerAngles({10, 0, 0});
     auto target = RenderTexture::create(320, 180);
     camera.targetTexture = Asset<RenderTexture>{"", target};
-    const Color green{0, 1, 0, 1};
-    TestCar car = addCar({0.5f, 0, 5}, 35, carried, 10.0f, green, green);
+    TestCar car = addCar({0.5f, 0, 5}, 35, carried, 10.0f, trim, {0.6f, 0.25f, 0.1f, 1});
     if (!wheels)
       for (MeshRenderer* r : car.wheelRenderers) r->setEnabled(false);
     renderFrame();
@@ -255,7 +265,7 @@ TEST_F(OutlinePartsTest, CarriedWheelsStandWhereTheWheelsStood) {
   const auto carried = picture(true, true);
   const auto bare = picture(false, false);
   EXPECT_GT(pixelsApart(apart, bare), 150) << "the wheels show in the picture";
-  EXPECT_LE(pixelsApart(apart, carried), 6) << "the carried wheels stand where the wheels stood";
+  EXPECT_LE(pixelsApart(apart, carried), 6) << "the carried wheels stand where the wheels stood, in their colour";
 }
 
 }  // namespace
