@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include "platform/core/log.h"
 #include "platform/core/object.h"
 #include "platform/render/material.h"
@@ -81,11 +84,29 @@ bool drawnNow(const MeshFilter& part) {
 }
 }  // namespace
 
+namespace {
+// `o`'s pose in `ancestor`'s space (nullptr: the world's) from the local poses between them, so
+// that every copy of a template finds the same bits wherever it stands.
+Mat4 poseIn(const GameObject& o, const GameObject* ancestor) {
+  Mat4 m(1);
+  for (const GameObject* p = &o; p && p != ancestor; p = p->parent())
+    m = glm::translate(Mat4(1), p->localPosition()) * glm::mat4_cast(p->localRotation()) *
+        glm::scale(Mat4(1), p->localScale()) * m;
+  return m;
+}
+
+const GameObject* commonAncestor(const GameObject& a, const GameObject& b) {
+  for (const GameObject* p = &a; p; p = p->parent())
+    for (const GameObject* q = &b; q; q = q->parent())
+      if (p == q) return p;
+  return nullptr;
+}
+}  // namespace
+
 void MeshFilter::takeParts() {
   partsTaken_ = true;
   parts_.clear();
   for (Carried& c : carried_) c = {};
-  const Mat4 toHere = glm::inverse(gameObject().localToWorld());
   for (const Ref<MeshFilter>& ref : carriedParts) {
     MeshFilter* part = ref.get();
     if (!part || part == this) continue;
@@ -95,7 +116,8 @@ void MeshFilter::takeParts() {
       break;
     }
     part->carrier_ = this;
-    parts_.push_back({part, toHere * part->gameObject().localToWorld()});
+    const GameObject* common = commonAncestor(gameObject(), part->gameObject());
+    parts_.push_back({part, glm::inverse(poseIn(gameObject(), common)) * poseIn(part->gameObject(), common)});
   }
 }
 

@@ -225,6 +225,22 @@ TEST_F(CarriedPartsTest, WheelsDrawInsideTheOutlineOnlyWhileTheBodyDrawsIt) {
   }
 }
 
+TEST_F(CarriedPartsTest, CopiesOfACarShareOneMeshWhereverTheyStand) {
+  // Places worked out through the world would differ in their last bits from copy to copy,
+  // and every car on the road would hold a mesh of its own.
+  addCamera();
+  TestCar a = addCar({0, 0, 5}, 0, true, 0.03f, {0, 1, 0, 1}, {1, 0, 0, 1});
+  TestCar b = addCar({123.4f, 7.7f, 9876.5f}, 17, true, 0.03f, {0, 1, 0, 1}, {1, 0, 0, 1});
+  // Carried at every level: the outline, the low-detail body and the full one.
+  a.body->carryScreenSize = b.body->carryScreenSize = 0.1f;
+  for (float size : {0.001f, 0.04f, 0.07f}) {
+    SCOPED_TRACE(size);
+    Mesh* m = a.body->meshAt(size);
+    ASSERT_TRUE(a.body->carries(*a.wheels[0], size));
+    EXPECT_EQ(m, b.body->meshAt(size));
+  }
+}
+
 // The pixels of the car in a target, drawn with its outline whatever its size.
 std::vector<unsigned char> pixelsOf(const RenderTexture& t) {
   std::vector<unsigned char> px(static_cast<size_t>(t.width() * t.height() * 4));
