@@ -9,7 +9,7 @@
 
 namespace nm {
 
-std::shared_ptr<Mesh> meshWithParts(const Mesh& base, const std::vector<MeshPart>& parts, size_t slot) {
+std::shared_ptr<Mesh> meshWithParts(const Mesh& base, std::span<const MeshPart> parts, size_t slot) {
   auto m = std::make_shared<Mesh>();
   m->name = base.name;
   slot = std::min(slot, base.subMeshCount() - 1);
@@ -82,10 +82,12 @@ std::map<std::vector<uint64_t>, Built>& builtMeshes() {
 
 }  // namespace
 
-std::shared_ptr<Mesh> sharedMeshWithParts(const std::shared_ptr<Mesh>& base, const std::vector<MeshPart>& parts,
+std::shared_ptr<Mesh> sharedMeshWithParts(const std::shared_ptr<Mesh>& base, std::span<const MeshPart> parts,
                                           size_t slot) {
-  // The key holds the sources' addresses and their places bit for bit.
-  std::vector<uint64_t> key{reinterpret_cast<uintptr_t>(base.get()), slot};
+  // The key holds the sources' addresses, their places and tints bit for bit (kept between
+  // calls, so that a lookup reuses its room).
+  static std::vector<uint64_t> key;
+  key.assign({reinterpret_cast<uintptr_t>(base.get()), slot});
   for (const MeshPart& p : parts) {
     key.push_back(reinterpret_cast<uintptr_t>(p.mesh.get()));
     for (int c = 0; c < 4; ++c)

@@ -2,6 +2,7 @@
 // One mesh drawn in place of several: a car's outline with its wheels inside it, so that a car
 // seen tiny costs the draws of its body alone.
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -22,11 +23,12 @@ struct MeshPart {
 // turned likewise) and added to the end of its sub-mesh `slot` (the last one where `slot` is
 // past it). Every other sub-mesh keeps its triangles in their order. Vertices a source leaves
 // without uvs or colours get zeros and white, as they would have drawn, then the part's tints.
-std::shared_ptr<Mesh> meshWithParts(const Mesh& base, const std::vector<MeshPart>& parts, size_t slot);
+std::shared_ptr<Mesh> meshWithParts(const Mesh& base, std::span<const MeshPart> parts, size_t slot);
 
 // The same, shared: every caller with the same base, parts, places, tints and slot (each traffic car of
-// a kind) gets one mesh, built and uploaded once, while any of them holds it.
-std::shared_ptr<Mesh> sharedMeshWithParts(const std::shared_ptr<Mesh>& base, const std::vector<MeshPart>& parts,
+// a kind) gets one mesh, built and uploaded once, while any of them holds it. Finding one already
+// built allocates nothing. Main thread.
+std::shared_ptr<Mesh> sharedMeshWithParts(const std::shared_ptr<Mesh>& base, std::span<const MeshPart> parts,
                                           size_t slot);
 
 }  // namespace nm

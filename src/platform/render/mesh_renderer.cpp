@@ -24,7 +24,10 @@ void MeshFilter::awake() {
   if (model || built_ || generator.empty()) return;
   if (RenderSystem::current()) {
     mesh();
-    if (!carriedParts.empty()) takeParts();
+    if (!carriedParts.empty()) {
+      takeParts();
+      buildCarried();
+    }
     return;
   }
   if (std::string error = checkMeshParams(generator, {size, segments, variant, lanes, seed}); !error.empty()) {
@@ -82,9 +85,7 @@ bool drawnNow(const MeshFilter& part) {
   const MeshRenderer* r = part.gameObject().getComponent<MeshRenderer>();
   return r && r->isActiveAndEnabled() && !r->baked();
 }
-}  // namespace
 
-namespace {
 // `o`'s pose in `ancestor`'s space (nullptr: the world's) from the local poses between them, so
 // that every copy of a template finds the same bits wherever it stands.
 Mat4 poseIn(const GameObject& o, const GameObject* ancestor) {
@@ -107,6 +108,7 @@ void MeshFilter::takeParts() {
   partsTaken_ = true;
   parts_.clear();
   for (Carried& c : carried_) c = {};
+  size_t slots = 1;  // the materials a Carried is coloured for (see below)
   for (const Ref<MeshFilter>& ref : carriedParts) {
     MeshFilter* part = ref.get();
     if (!part || part == this) continue;
@@ -116,9 +118,13 @@ void MeshFilter::takeParts() {
       break;
     }
     part->carrier_ = this;
+    if (const std::shared_ptr<Mesh> m = part->coarsest()) slots += m->subMeshCount();
     const GameObject* common = commonAncestor(gameObject(), part->gameObject());
     parts_.push_back({part, glm::inverse(poseIn(gameObject(), common)) * poseIn(part->gameObject(), common)});
   }
+  // Room taken as the object wakes, so that drawing at a new level later allocates nothing here.
+  materialsNow_.reserve(slots);
+  for (Carried& c : carried_) c.materials.reserve(slots);
 }
 
 std::shared_ptr<Mesh> MeshFilter::coarsest() {
@@ -140,7 +146,19 @@ Color tintOf(const Material* own, const Material* slot) {
 }
 }  // namespace
 
-Mesh* MeshFilter::withParts(Mesh* drawn) {
+// Built as the object wakes, as the low-detail meshes are, with every part as it will be drawn
+// (their renderers are not live yet): a car first seen at a level later costs nothing.
+void MeshFilter::buildCarried() {
+  const float limit = carryLimit();
+  Mesh* full = mesh().get();
+  if (limit <= 0 || !full) return;
+  if (!lowBuilt_) buildLowDetail();
+  if (limit > std::max(lodScreenSize, outlineScreenSize)) withParts(full, true);
+  if (lowDetail_ && lodScreenSize > outlineScreenSize && limit > outlineScreenSize) withParts(lowDetail_.get(), true);
+  if (outline_) withParts(outline_.get(), true);
+}
+
+Mesh* MeshFilter::withParts(Mesh* drawn, bool everyPart) {
   if (!partsTaken_) takeParts();
   const MeshRenderer* renderer = gameObject().getComponent<MeshRenderer>();
   const size_t slot = std::min(static_cast<size_t>(std::max(0, carriedPartSlot)), drawn->subMeshCount() - 1);
@@ -149,7 +167,7 @@ Mesh* MeshFilter::withParts(Mesh* drawn) {
   materialsNow_.push_back(renderer ? renderer->material(slot) : nullptr);
   for (size_t i = 0; i < parts_.size(); ++i) {
     MeshFilter* p = parts_[i].filter.get();
-    if (!p || !drawnNow(*p)) continue;
+    if (!p || !(everyPart || drawnNow(*p))) continue;
     const std::shared_ptr<Mesh> m = p->coarsest();
     if (!m) continue;
     mask |= 1u << i;
@@ -158,18 +176,25 @@ Mesh* MeshFilter::withParts(Mesh* drawn) {
   }
   Carried& c = carried_[drawn == outline_.get() ? 2 : drawn == lowDetail_.get() ? 1 : 0];
   if (c.base != drawn || !c.mesh || c.mask != mask || c.materials != materialsNow_) {
-    std::vector<MeshPart> parts;
+    // Kept between calls (main thread): a car reaching a level whose mesh its kind already
+    // holds allocates nothing.
+    static std::vector<MeshPart> parts;
+    size_t n = 0;
     for (size_t i = 0; i < parts_.size(); ++i) {
       if (!(mask & (1u << i))) continue;
       MeshFilter* p = parts_[i].filter.get();
-      MeshPart part{p->coarsest(), parts_[i].place, {}};
+      if (parts.size() == n) parts.emplace_back();
+      MeshPart& part = parts[n++];
+      part.mesh = p->coarsest();
+      part.place = parts_[i].place;
+      part.tints.clear();
       const MeshRenderer* r = p->gameObject().getComponent<MeshRenderer>();
       for (size_t s = 0; s < part.mesh->subMeshCount(); ++s) part.tints.push_back(tintOf(r->material(s), materialsNow_[0]));
-      parts.push_back(std::move(part));
     }
     const std::shared_ptr<Mesh> base = drawn == outline_.get() ? outline_ : drawn == lowDetail_.get() ? lowDetail_ : mesh();
     c.base = drawn;
-    c.mesh = parts.empty() ? base : sharedMeshWithParts(base, parts, slot);
+    c.mesh = n == 0 ? base : sharedMeshWithParts(base, std::span<const MeshPart>(parts.data(), n), slot);
+    for (size_t k = 0; k < n; ++k) parts[k].mesh.reset();
     c.mask = mask;
     c.materials = materialsNow_;
   }

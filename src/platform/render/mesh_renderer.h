@@ -99,7 +99,9 @@ class MeshFilter : public Component {
   Ref<MeshFilter> carrier_;
   void takeParts();
   float carryLimit() const { return carryScreenSize > 0 ? carryScreenSize : outlineScreenSize; }
-  Mesh* withParts(Mesh* drawn);
+  // `drawn` with the parts drawn now (or, everyPart, with every part that has a mesh).
+  Mesh* withParts(Mesh* drawn, bool everyPart = false);
+  void buildCarried();
   std::shared_ptr<Mesh> coarsest();  // the mesh this object shows inside another
 };
 

@@ -43,7 +43,7 @@ TEST(MeshWithParts, CarriesEachPartIntoItsSlotAndKeepsEveryOtherSlot) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // The placed one tinted (its red halved), the other not.
-    auto m = meshWithParts(*base, {{part, place, {{0.5f, 2, 1, 1}}}, {part, Mat4(1), {}}}, c.slot);
+    auto m = meshWithParts(*base, std::vector<MeshPart>{{part, place, {{0.5f, 2, 1, 1}}}, {part, Mat4(1), {}}}, c.slot);
     ASSERT_EQ(m->subMeshCount(), 3u);
     ASSERT_TRUE(m->validate().empty()) << m->validate();
     for (size_t s = 0; s < 3; ++s) {
@@ -77,16 +77,16 @@ TEST(MeshWithParts, SharedWhileTheSameSourcesStandInTheSamePlaces) {
   auto base = triangles(3, false);
   auto part = triangles(1, false);
   const Mat4 moved = glm::translate(Mat4(1), Vec3(0, 0, 0.001f));
-  auto a = sharedMeshWithParts(base, {{part, Mat4(1)}}, 1);
-  EXPECT_EQ(a, sharedMeshWithParts(base, {{part, Mat4(1)}}, 1));
-  EXPECT_NE(a, sharedMeshWithParts(base, {{part, moved}}, 1));
-  EXPECT_NE(a, sharedMeshWithParts(base, {{part, Mat4(1)}}, 2));
-  EXPECT_NE(a, sharedMeshWithParts(base, {{part, Mat4(1)}, {part, moved}}, 1));
+  auto a = sharedMeshWithParts(base, std::vector<MeshPart>{{part, Mat4(1)}}, 1);
+  EXPECT_EQ(a, sharedMeshWithParts(base, std::vector<MeshPart>{{part, Mat4(1)}}, 1));
+  EXPECT_NE(a, sharedMeshWithParts(base, std::vector<MeshPart>{{part, moved}}, 1));
+  EXPECT_NE(a, sharedMeshWithParts(base, std::vector<MeshPart>{{part, Mat4(1)}}, 2));
+  EXPECT_NE(a, sharedMeshWithParts(base, std::vector<MeshPart>{{part, Mat4(1)}, {part, moved}}, 1));
   // A source gone: what was built from it is not answered for whatever takes its place.
   const Mesh* before = a.get();
   a.reset();
   part = triangles(2, false);
-  auto b = sharedMeshWithParts(base, {{part, Mat4(1)}}, 1);
+  auto b = sharedMeshWithParts(base, std::vector<MeshPart>{{part, Mat4(1)}}, 1);
   EXPECT_EQ(b->subMesh(1).indexCount, 9u) << (b.get() == before ? "the same address, rebuilt" : "");
 }
 
