@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/handle.h"
 #include "platform/core/math.h"
 #include "platform/data/asset.h"
 #include "platform/render/mesh.h"
@@ -14,6 +15,7 @@
 namespace nm {
 
 class Material;
+class MeshRenderer;
 class StaticBatch;
 
 class MeshFilter : public Component {
@@ -38,6 +40,17 @@ class MeshFilter : public Component {
   // time as the object goes away); 0: never. The shadow map switches as it does for
   // lodScreenSize.
   float outlineScreenSize = 0;
+  // Objects drawn inside this one while it looks small (a car body's wheels): while it looks
+  // smaller than `carryScreenSize` (0: while it draws its outline), each listed object that is
+  // drawn (active, its renderer enabled) is drawn inside whichever mesh this filter draws, from
+  // its own coarsest mesh, all its triangles in this filter's slot `carriedPartSlot` (the body's
+  // trim for a wheel), and draws nothing of its own, in the view or in the shadow map. Its
+  // triangles take that slot's material; where its own material has the same shader, its colour
+  // is kept (through the vertex colours). A part stays where it stood relative to this object
+  // when this one woke: a wheel's spin, steering and travel are not seen at that size.
+  std::vector<Ref<MeshFilter>> carriedParts;
+  int carriedPartSlot = 0;
+  float carryScreenSize = 0;
 
   // ---- Run time
   // The mesh drawn: the model, else the generated mesh (built on first use and shared with every
@@ -47,6 +60,13 @@ class MeshFilter : public Component {
   // the low-detail variant where it applies, else mesh(). Never empty while mesh() is not.
   Mesh* meshAt(float screenSize);
   void setMesh(std::shared_ptr<Mesh> m);
+  // The filter that carries this one (see carriedParts), while that one lives.
+  MeshFilter* carrier() const { return carrier_.get(); }
+  // The carrier's renderer while the passes list it for drawing, else nullptr.
+  MeshRenderer* drawnCarrier() const;
+  // Whether this filter, seen at `screenSize`, draws `part` inside it (meshAt then answers a
+  // mesh with the part in it).
+  bool carries(const MeshFilter& part, float screenSize) const;
   // Throws the generated mesh away so that changed settings take effect.
   void regenerate();
   void awake() override;
@@ -59,6 +79,30 @@ class MeshFilter : public Component {
   bool built_ = false;
   bool lowBuilt_ = false;  // lowDetail_ is what these settings make (possibly none)
   bool outlineAsked_ = false;  // ... and outline_ too, outlineScreenSize being set
+  // The carried parts where they stood as this object woke (or first carried them).
+  struct Part {
+    Ref<MeshFilter> filter;
+    Mat4 place;  // the part's space into this object's
+  };
+  std::vector<Part> parts_;
+  bool partsTaken_ = false;
+  // A drawn mesh (full, low, outline) with the parts drawn now, and the materials it was
+  // coloured for: the slot's, then each carried part's by sub-mesh.
+  struct Carried {
+    const Mesh* base = nullptr;
+    std::shared_ptr<Mesh> mesh;
+    uint32_t mask = 0;
+    std::vector<const Material*> materials;
+  };
+  Carried carried_[3];
+  std::vector<const Material*> materialsNow_;
+  Ref<MeshFilter> carrier_;
+  void takeParts();
+  float carryLimit() const { return carryScreenSize > 0 ? carryScreenSize : outlineScreenSize; }
+  // `drawn` with the parts drawn now (or, everyPart, with every part that has a mesh).
+  Mesh* withParts(Mesh* drawn, bool everyPart = false);
+  void buildCarried();
+  std::shared_ptr<Mesh> coarsest();  // the mesh this object shows inside another
 };
 
 class MeshRenderer : public Component {

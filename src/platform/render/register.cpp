@@ -81,7 +81,10 @@ void registerRenderTypes() {
       .field("lanes", &MeshFilter::lanes)
       .field("seed", &MeshFilter::seed)
       .field("lodScreenSize", &MeshFilter::lodScreenSize)
-      .field("outlineScreenSize", &MeshFilter::outlineScreenSize);
+      .field("outlineScreenSize", &MeshFilter::outlineScreenSize)
+      .field("carriedParts", &MeshFilter::carriedParts)
+      .field("carriedPartSlot", &MeshFilter::carriedPartSlot)
+      .field("carryScreenSize", &MeshFilter::carryScreenSize);
   registerComponent<MeshRenderer>("MeshRenderer")
       .field("materials", &MeshRenderer::materials)
       .field("castShadows", &MeshRenderer::castShadows)

@@ -133,6 +133,13 @@ void RenderSystem::drawScene(Camera& camera, bool mirrored) {
     MeshFilter* f = r->filter();
     Mesh* full = f ? f->mesh().get() : nullptr;
     if (!full || full->indices.empty()) continue;
+    // A part that its carrier draws (a far car's wheel) is not drawn on its own.
+    if (MeshRenderer* cr = f->drawnCarrier()) {
+      const Bounds cb = cr->worldBounds();
+      if ((camera.cullingMask & (1 << (cr->gameObject().layer() & 31))) && nearestInView(cb) >= 0 &&
+          f->carrier()->carries(*f, screenSize(cb, glm::length(cb.center - eye), view_.proj)))
+        continue;
+    }
     const Bounds b = r->worldBounds();
     const float nearest = nearestInView(b);
     if (nearest < 0) continue;

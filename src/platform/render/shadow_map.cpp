@@ -105,19 +105,26 @@ int ShadowMap::render(RenderSystem& rs, const std::vector<StaticBatch*>& batches
       }
     }
   }
+  // The map holds outlines only, so a caster takes its low-detail mesh from several times the
+  // size on screen at which the view does; nearer than that (the player's car under the camera)
+  // its shadow is large and sharp enough to show the difference.
+  auto detailSize = [&](const Bounds& b) {
+    constexpr float kShadowDetailMargin = 4;
+    if (!viewer.present) return std::numeric_limits<float>::max();
+    return screenSize(b, glm::length(b.center - viewer.eye), viewer.proj) / kShadowDetailMargin;
+  };
   for (MeshRenderer* r : renderers) {
     if (!r->castShadows) continue;
     MeshFilter* f = r->filter();
     if (!f || !f->mesh()) continue;
+    // A part that its carrier casts (a far car's wheel) casts nothing of its own.
+    if (MeshRenderer* cr = f->drawnCarrier(); cr && cr->castShadows) {
+      const Bounds cb = cr->worldBounds();
+      if (inReach(cb) >= 0 && f->carrier()->carries(*f, detailSize(cb))) continue;
+    }
     const Bounds b = r->worldBounds();
     if (inReach(b) < 0) continue;
-    // The map holds outlines only, so a caster takes its low-detail mesh from several times the
-    // size on screen at which the view does; nearer than that (the player's car under the
-    // camera) its shadow is large and sharp enough to show the difference.
-    constexpr float kShadowDetailMargin = 4;
-    const float size = viewer.present ? screenSize(b, glm::length(b.center - viewer.eye), viewer.proj)
-                                      : std::numeric_limits<float>::max();
-    Mesh* mesh = f->meshAt(size / kShadowDetailMargin);
+    Mesh* mesh = f->meshAt(detailSize(b));
     if (!mesh->bind()) continue;
     rs.gpu().setModel(pass, v, r->gameObject().localToWorld(), false);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh->indices.size()), GL_UNSIGNED_INT, nullptr);
