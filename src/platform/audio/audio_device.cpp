@@ -295,10 +295,13 @@ void AudioDevice::start(int voice, std::shared_ptr<const AudioClip> clip, const 
   v.heldShot = false;
   v.wanted = params;
   const uint32_t b = clip->streamed() ? 0 : bufferFor(*clip);
-  if (v.stream.active || v.attached != b || !b) {
+  // A 3D one-shot starts held (below): it takes its clip's buffer only once it is heard, so one
+  // that never is costs the library nothing.
+  const bool shot = b && params.spatial && !params.loop;
+  if (v.stream.active || !b || (v.attached != b && !shot)) {
     alSourcei(v.source, AL_BUFFER, 0);
     v.attached = 0;
-  } else {
+  } else if (v.attached == b) {
     alSourceRewind(v.source);  // the same clip again: it plays from its start
   }
   endStream(v);
@@ -312,7 +315,7 @@ void AudioDevice::start(int voice, std::shared_ptr<const AudioClip> clip, const 
       v.clip = nullptr;
     return;
   }
-  if (b && v.attached != b) {
+  if (b && v.attached != b && !shot) {
     alSourcei(v.source, AL_BUFFER, static_cast<ALint>(b));
     v.attached = b;
   }
@@ -513,7 +516,14 @@ void AudioDevice::hold(Voice& v) {
 void AudioDevice::unhold(Voice& v) {
   v.inaudible = false;
   if (!(v.wanted == v.sent)) send(v, v.wanted, false);
-  if (v.heldShot) alSourcei(v.source, AL_SAMPLE_OFFSET, static_cast<ALint>(v.heldFrames));
+  if (v.heldShot && v.clip) {
+    // Held from its start, it may still hold another clip's buffer.
+    if (const uint32_t b = bufferFor(*v.clip); b && v.attached != b) {
+      alSourcei(v.source, AL_BUFFER, static_cast<ALint>(b));
+      v.attached = b;
+    }
+    alSourcei(v.source, AL_SAMPLE_OFFSET, static_cast<ALint>(v.heldFrames));
+  }
   v.heldShot = false;
   alSourcePlay(v.source);
 }
@@ -523,7 +533,7 @@ void AudioDevice::unhold(Voice& v) {
 void AudioDevice::runHeldShots(double seconds) {
   if (!(seconds > 0)) return;
   for (Voice& v : voices_) {
-    if (!v.inUse || !v.inaudible || !v.heldShot || v.gamePaused || !v.clip) continue;
+    if (!v.inUse || !v.inaudible || !v.heldShot || !v.shotCandidate || v.gamePaused || !v.clip) continue;
     const float pitch = std::isfinite(v.sent.pitch) ? std::clamp(v.sent.pitch, 0.0f, 8.0f) : 1.0f;
     v.heldFrames += seconds * v.clip->sampleRate() * pitch;
     if (v.heldFrames >= static_cast<double>(v.clip->frames())) {

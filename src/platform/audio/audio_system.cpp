@@ -1,6 +1,7 @@
 #include "platform/audio/audio_system.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
@@ -69,6 +70,9 @@ void AudioSystem::noVoice(const std::string& what) {
 void AudioSystem::startSource(AudioSource& s) {
   if (s.voice_ < 0) {
     s.voice_ = device_.acquireVoice(s.clip.ptr.get());
+    // A source the game starts outranks a one-shot nobody hears.
+    if (s.voice_ < 0 && freeUnheardOneShot(std::numeric_limits<float>::infinity()))
+      s.voice_ = device_.acquireVoice(s.clip.ptr.get());
     if (s.voice_ < 0) {
       if (warnsNoVoice()) noVoice("\"" + s.clip.path + "\" on \"" + s.gameObject().path() + "\"");
       return;
@@ -78,6 +82,12 @@ void AudioSystem::startSource(AudioSource& s) {
   }
   s.held_ = false;
   device_.start(s.voice_, s.clip.ptr, paramsOf(s));
+  // Started while the app is suspended (an ad showing): it waits, as every other sound does, and
+  // plays when the app comes back.
+  if (suspended_) {
+    device_.pause(s.voice_);
+    s.held_ = true;
+  }
 }
 
 void AudioSystem::releaseSource(AudioSource& s) {
@@ -117,7 +127,8 @@ void AudioSystem::playClipAtPoint(std::shared_ptr<const AudioClip> clip, Vec3 po
     return;
   }
   device_.start(v, std::move(clip), p);
-  oneShots_.push_back({v, false});
+  if (suspended_) device_.pause(v);  // waits for the app to come back, as above
+  oneShots_.push_back({v, suspended_});
 }
 
 GameObject* AudioSystem::listenerObject() const {
@@ -142,6 +153,9 @@ void AudioSystem::updateListener() {
 }
 
 void AudioSystem::endFrame() {
+  // While the app is suspended nothing plays: the settings wait for it to come back (sent now,
+  // unmixed, each would cost the library a record it only recycles when it mixes).
+  if (suspended_) return;
   updateListener();
   // Sources whose clip has ended give their voice back; the others get their settings.
   for (size_t i = 0; i < sources_.size();) {

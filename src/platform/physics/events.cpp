@@ -346,14 +346,24 @@ void PhysicsWorld::Impl::keepVerdict(ColliderProxy& trigger, KeptVerdict* v, uin
                                      const btCollisionObject* other, float room, uint32_t meetMask) {
   const btCollisionObject* self = trigger.object.get();
   if (!v) {
-    // In the place of one not read for a few tests, or a new one.
+    // In the place of one not read for a few tests, or a new one up to kMaxKept (the room for
+    // them is taken once, at the first: a steady step never grows the list), or else in the
+    // place of the one read longest ago.
     constexpr uint64_t kKeepTests = 4;
-    for (KeptVerdict& old : trigger.verdicts)
+    constexpr size_t kMaxKept = 8;
+    std::vector<KeptVerdict>& kept = trigger.verdicts;
+    for (KeptVerdict& old : kept)
       if (old.usedTest + kKeepTests < overlapTest) {
         v = &old;
         break;
       }
-    if (!v) v = &trigger.verdicts.emplace_back();
+    if (!v && kept.size() < kMaxKept) {
+      if (kept.capacity() < kMaxKept) kept.reserve(kMaxKept);
+      v = &kept.emplace_back();
+    }
+    if (!v)
+      v = &*std::min_element(kept.begin(), kept.end(),
+                             [](const KeptVerdict& a, const KeptVerdict& b) { return a.usedTest < b.usedTest; });
     v->otherStamp = otherStamp;
     const float selfReach = reachOf(self), otherReach = reachOf(other);
     v->selfInOther = selfReach <= otherReach;

@@ -114,6 +114,31 @@ TEST_F(AudioWorld, SoundHoldsWhileTheAppIsSuspended) {
   EXPECT_EQ(audio->activeVoices(), 0) << "the one-shot did not end after the suspension";
 }
 
+// Started while the app is suspended (a sound of an ad's reward, say), sounds wait and play in
+// full once it is back; later ones of the suspension find no voice rather than cut them off.
+TEST_F(AudioWorld, SoundsStartedWhileSuspendedWaitForTheApp) {
+  AudioSettings two;
+  two.maxVoices = 2;
+  make(two);
+  camera();
+  engine->setSuspended(true);
+  const int64_t atSuspend = audio->device().framesMixed();
+  AudioSource& late = source(toneClip(0.25));
+  late.play();
+  audio->playClipAtPoint(toneClip(0.25), Vec3(3, 0, 0));
+  audio->playClipAtPoint(toneClip(0.25), Vec3(0, 0, 1));  // nearer, but no voice is free
+  EXPECT_NEAR(std::max(audio->device().heardLevel(0), audio->device().heardLevel(1)), 1 / 3.0f, 1e-3)
+      << "the one at 3 m keeps its voice";
+  frames(60);
+  EXPECT_EQ(audio->device().framesMixed(), atSuspend);
+  EXPECT_EQ(audio->activeVoices(), 2) << "nothing started while suspended may end unheard";
+  engine->setSuspended(false);
+  EXPECT_NEAR(framesUntilStopped(late, 1.0 / 60), 15, 1);
+  EXPECT_GT(rms(0) + rms(1), 0.05);
+  frames(1);
+  EXPECT_EQ(audio->activeVoices(), 0);
+}
+
 TEST_F(AudioWorld, PlayOnAwakeAndDisabling) {
   GameObject* o = engine->createObject("Engine sound");
   auto prefab = std::make_unique<GameObject>("Detached");

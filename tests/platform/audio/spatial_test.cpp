@@ -285,6 +285,15 @@ TEST_F(AudioWorld, ANewOneShotTakesTheVoiceOfAnUnheardQuieterOne) {
   float loudest = 0;
   for (int v = 0; v < 3; ++v) loudest = std::max(loudest, audio->device().heardLevel(v));
   EXPECT_FLOAT_EQ(loudest, 1.0f);
+
+  // A source the game starts (an engine) outranks an unheard one-shot, however far it is.
+  AudioSource& engineLoop = source(toneClip(0.5), Vec3(0, 0, 400), true);
+  engineLoop.loop = true;
+  engineLoop.play();
+  EXPECT_GE(engineLoop.voice(), 0);
+  EXPECT_EQ(audio->device().voicesInUse(), 3);
+  frames(1);
+  EXPECT_TRUE(engineLoop.isPlaying());
 }
 
 TEST_F(AudioWorld, VolumesScaleTheirGroups) {
