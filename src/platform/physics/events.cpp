@@ -346,19 +346,18 @@ void PhysicsWorld::Impl::keepVerdict(ColliderProxy& trigger, KeptVerdict* v, uin
                                      const btCollisionObject* other, float room, uint32_t meetMask) {
   const btCollisionObject* self = trigger.object.get();
   if (!v) {
-    // In the place of one not read for a few tests, or a new one up to kMaxKept (the room for
-    // them is taken once, at the first: a steady step never grows the list), or else in the
-    // place of the one read longest ago.
+    // In the place of one not read for a few tests, or a new one up to kMaxVerdicts (their room
+    // is taken when the trigger is built: a step never grows the list), or else in the place of
+    // the one read longest ago.
     constexpr uint64_t kKeepTests = 4;
-    constexpr size_t kMaxKept = 8;
     std::vector<KeptVerdict>& kept = trigger.verdicts;
     for (KeptVerdict& old : kept)
       if (old.usedTest + kKeepTests < overlapTest) {
         v = &old;
         break;
       }
-    if (!v && kept.size() < kMaxKept) {
-      if (kept.capacity() < kMaxKept) kept.reserve(kMaxKept);
+    if (!v && kept.size() < ColliderProxy::kMaxVerdicts) {
+      if (kept.capacity() < ColliderProxy::kMaxVerdicts) kept.reserve(ColliderProxy::kMaxVerdicts);
       v = &kept.emplace_back();
     }
     if (!v)

@@ -398,6 +398,7 @@ void PhysicsWorld::Impl::rebuildShape(Collider& c, ColliderProxy& p, Vec3 scale)
   int flags = btCollisionObject::CF_STATIC_OBJECT;
   if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   p.object->setCollisionFlags(flags);
+  if (c.isTrigger) p.verdicts.reserve(ColliderProxy::kMaxVerdicts);
   // Asleep for Bullet, so that its step leaves the box alone (a static object is otherwise
   // re-boxed every step, and re-boxing takes it out of the broadphase's settled tree); the
   // placing below updates the box whenever the collider moves.

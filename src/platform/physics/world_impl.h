@@ -93,7 +93,8 @@ struct ColliderProxy {
   // A trigger's kept verdicts on the bodies near it (one not read for a few tests makes room for
   // a new one), made under `verdictStamp` (its shape stamp) and `verdictEpoch` (the world's),
   // void once either changes.
-  std::vector<KeptVerdict> verdicts;
+  std::vector<KeptVerdict> verdicts;  // room for kMaxVerdicts, taken when the trigger is built
+  static constexpr size_t kMaxVerdicts = 8;
   uint64_t verdictStamp = 0, verdictEpoch = 0;
   size_t nextVerdict = 0;  // where the next look starts: candidates come in much the same order
 };
