@@ -134,6 +134,22 @@ void BM_FrameWith200MeshesAndShadows(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWith200MeshesAndShadows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(100);
 
+// A program of the vertex stage `vs` drawing plain white: the driver's own cost, and nothing else.
+GLuint whiteProgram(const char* vs) {
+  const char* fs = "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+  auto stage = [](GLenum kind, const char* text) {
+    GLuint sh = glCreateShader(kind);
+    glShaderSource(sh, 1, &text, nullptr);
+    glCompileShader(sh);
+    return sh;
+  };
+  GLuint program = glCreateProgram();
+  glAttachShader(program, stage(GL_VERTEX_SHADER, vs));
+  glAttachShader(program, stage(GL_FRAGMENT_SHADER, fs));
+  glLinkProgram(program);
+  return program;
+}
+
 // Heap allocations the GL driver makes to draw a grid of `triangles` triangles `copies` times,
 // as one instanced draw (last argument 1) or as that many plain draws (0), with a trivial shader
 // into a small target: what a draw costs the driver's allocator, by size and by count. (Mesa's
@@ -149,17 +165,7 @@ void BM_DriverAllocationsPerDraw(benchmark::State& state) {
   if (!gl) return state.SkipWithError(error.c_str());
   const char* vs = "#version 300 es\nlayout(location = 0) in vec3 p;\nuniform float shift;\nvoid main() {\n"
                    "  gl_Position = vec4(p.xy * 0.01 + (float(gl_InstanceID) + shift) * 0.001, 0.5, 1.0);\n}\n";
-  const char* fs = "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
-  auto stage = [](GLenum kind, const char* text) {
-    GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &text, nullptr);
-    glCompileShader(s);
-    return s;
-  };
-  GLuint program = glCreateProgram();
-  glAttachShader(program, stage(GL_VERTEX_SHADER, vs));
-  glAttachShader(program, stage(GL_FRAGMENT_SHADER, fs));
-  glLinkProgram(program);
+  GLuint program = whiteProgram(vs);
   const GLint shift = glGetUniformLocation(program, "shift");
   std::vector<float> verts;
   std::vector<uint32_t> indices;
@@ -238,17 +244,7 @@ void BM_DriverMemoryBaseline(benchmark::State& state) {
     auto gl = nm::createOffscreenContext(1280, 720, error);
     if (!gl) return state.SkipWithError(error.c_str());
     const char* vs = "#version 300 es\nlayout(location = 0) in vec2 p;\nvoid main() { gl_Position = vec4(p, 0.5, 1.0); }\n";
-    const char* fs = "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
-    auto stage = [](GLenum kind, const char* text) {
-      GLuint sh = glCreateShader(kind);
-      glShaderSource(sh, 1, &text, nullptr);
-      glCompileShader(sh);
-      return sh;
-    };
-    GLuint program = glCreateProgram();
-    glAttachShader(program, stage(GL_VERTEX_SHADER, vs));
-    glAttachShader(program, stage(GL_FRAGMENT_SHADER, fs));
-    glLinkProgram(program);
+    GLuint program = whiteProgram(vs);
     const float tri[] = {-1, -1, 1, -1, 0, 1};
     GLuint vao, buffer;
     glGenVertexArrays(1, &vao);

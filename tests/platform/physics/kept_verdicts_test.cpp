@@ -73,6 +73,15 @@ GameObject* bodyBox(PhysicsScene& s, const std::string& name, Vec3 pos, Vec3 siz
 }
 
 TEST(KeptVerdicts, EventsComeOnTheStepsTheFullTestGives) {
+  // A trigger, and a body with one box short of it and one inside it on a layer it does not meet.
+  auto hiddenBox = [](PhysicsScene& s, std::vector<GameObject*>& l) {
+    s.world.setLayerCollision(0, 6, false);
+    l.push_back(s.trigger("A", {0, 0, 0}, Vec3(1)));
+    GameObject* car = s.object("Car", {0, 0, -3});
+    car->addComponent<Rigidbody>().isKinematic = true;
+    boxOn(s, car, "Far", {0, 0, -2}, Vec3(1), false);
+    boxOn(s, car, "Hidden", {0, 0, 3}, Vec3(1), false)->setLayer(6);
+  };
   const CoherenceCase cases[] = {
       // 1 cm a step: each step is far inside the room, their sum crosses it.
       {"a trigger creeping through a body's box, 5 mm past touching on either side",
@@ -188,28 +197,14 @@ TEST(KeptVerdicts, EventsComeOnTheStepsTheFullTestGives) {
        },
        200, {"101 A enter Slider"}},
       {"a body's box put on a layer the trigger meets while nothing moves",
-       [](PhysicsScene& s, std::vector<GameObject*>& l) {
-         s.world.setLayerCollision(0, 6, false);
-         l.push_back(s.trigger("A", {0, 0, 0}, Vec3(1)));
-         GameObject* car = s.object("Car", {0, 0, -3});
-         car->addComponent<Rigidbody>().isKinematic = true;
-         boxOn(s, car, "Far", {0, 0, -2}, Vec3(1), false);
-         boxOn(s, car, "Hidden", {0, 0, 3}, Vec3(1), false)->setLayer(6);
-       },
+       hiddenBox,
        [](PhysicsScene& s, std::vector<GameObject*>&, int step) {
          if (step < 10) s.engine.find("Car")->setPosition({0, 0, -3 - 1e-4f * static_cast<float>(step)});
          if (step == 15) s.engine.findPath("Car/Hidden")->setLayer(0);
        },
        30, {"15 A enter Hidden"}},
       {"the rule between a body's box's layer and the trigger's turned on while nothing moves",
-       [](PhysicsScene& s, std::vector<GameObject*>& l) {
-         s.world.setLayerCollision(0, 6, false);
-         l.push_back(s.trigger("A", {0, 0, 0}, Vec3(1)));
-         GameObject* car = s.object("Car", {0, 0, -3});
-         car->addComponent<Rigidbody>().isKinematic = true;
-         boxOn(s, car, "Far", {0, 0, -2}, Vec3(1), false);
-         boxOn(s, car, "Hidden", {0, 0, 3}, Vec3(1), false)->setLayer(6);
-       },
+       hiddenBox,
        [](PhysicsScene& s, std::vector<GameObject*>&, int step) {
          if (step < 10) s.engine.find("Car")->setPosition({0, 0, -3 - 1e-4f * static_cast<float>(step)});
          if (step == 15) s.world.setLayerCollision(0, 6, true);
