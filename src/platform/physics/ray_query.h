@@ -10,46 +10,6 @@
 
 namespace nm {
 
-// Whether two boxes meet (touching counts), as the world's walks decide it.
-inline bool boxesTouch(const btDbvtVolume& a, const btDbvtVolume& b) { return PhysicsWorld::Impl::boxesMeet(a, b); }
-
-// Every leaf of `tree` whose box meets `box`, handed to `f`, in the order of the world's own walk
-// (an inner node's second child is looked at before its first). A child goes on the stack only
-// when its box meets: most of a tree is turned away one level up, without a push and a pop.
-// `stack` is the caller's (one walk at a time: `f` must not walk with it).
-template <class F>
-void eachLeafMeeting(const btDbvt& tree, const btDbvtVolume& box, std::vector<const btDbvtNode*>& stack, F&& f) {
-  const btDbvtNode* root = tree.m_root;
-  if (!root || !boxesTouch(root->volume, box)) return;
-  if (stack.size() < 2) stack.resize(64);
-  size_t n = 0;
-  stack[n++] = root;
-  while (n > 0) {
-    const btDbvtNode* node = stack[--n];
-    if (node->isleaf()) {
-      f(node);
-      continue;
-    }
-    if (stack.size() < n + 2) stack.resize(2 * (n + 2));
-    const btDbvtNode* first = node->childs[0];
-    const btDbvtNode* second = node->childs[1];
-    stack[n] = first;
-    n += boxesTouch(first->volume, box);
-    stack[n] = second;
-    n += boxesTouch(second->volume, box);
-  }
-}
-
-// Every solid object whose broadphase box meets `box`, with that box, into `out` (cleared first),
-// in the order the world's solidsInBox hands them.
-inline void gatherSolids(PhysicsWorld::Impl& w, const btDbvtVolume& box, std::vector<PhysicsWorld::Impl::Candidate>& out) {
-  out.clear();
-  for (btDbvt& set : w.broadphase.m_sets)
-    eachLeafMeeting(set, box, w.queryStack, [&out](const btDbvtNode* leaf) {
-      out.push_back({PhysicsWorld::Impl::solidOf(leaf), leaf->volume});
-    });
-}
-
 struct NearestRay : btCollisionWorld::RayResultCallback {
   uint32_t layerMask = ~0u;
   bool hitTriggers = false;
@@ -184,7 +144,7 @@ inline void castAmong(const std::vector<PhysicsWorld::Impl::Candidate>& candidat
   hi.setMax(ray.to);
   const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
   for (const PhysicsWorld::Impl::Candidate& c : candidates) {
-    if (!boxesTouch(c.box, box)) continue;
+    if (!PhysicsWorld::Impl::boxesMeet(c.box, box)) continue;
     if (ray.m_closestHitFraction > 0 && ray.wants(c.object))
       btCollisionWorld::rayTestSingle(from, to, c.object, c.object->getCollisionShape(), c.object->getWorldTransform(), ray);
   }
@@ -237,10 +197,10 @@ inline void castNearest(PhysicsWorld::Impl& w, NearestRay& ray) {
   // (or every one when a trigger may still be filed under a layer it has left).
   const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
   for (btDbvt& set : w.broadphase.m_sets)
-    eachLeafMeeting(set, box, w.queryStack, [&test](const btDbvtNode* leaf) { test(PhysicsWorld::Impl::solidOf(leaf)); });
+    w.eachLeafMeeting(set, box, [&test](const btDbvtNode* leaf) { test(PhysicsWorld::Impl::solidOf(leaf)); });
   if (!ray.hitTriggers) return;
   w.eachFilledTree(w.triggerTreesFor(ray.layerMask), [&](int l) {
-    eachLeafMeeting(w.triggerTrees[l], box, w.queryStack, [&test, &box](const btDbvtNode* leaf) {
+    w.eachLeafMeeting(w.triggerTrees[l], box, [&test, &box](const btDbvtNode* leaf) {
       if (PhysicsWorld::Impl::ownBoxMeets(leaf, box)) test(PhysicsWorld::Impl::triggerOf(leaf));
     });
   });

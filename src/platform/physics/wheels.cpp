@@ -181,7 +181,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
       hi.setMax(from);
       hi.setMax(from - up * reach);
     }
-    if (allShort) gatherSolids(*this, btDbvtVolume::FromMM(lo, hi), wheelCandidates);
+    if (allShort) solidsInBox(btDbvtVolume::FromMM(lo, hi), wheelCandidates);
     const std::span<WheelWork> mine(work.data() + first, work.size() - first);
 
     for (WheelWork& k : mine) {

@@ -224,7 +224,7 @@ struct PhysicsWorld::Impl {
   };
   std::vector<Candidate> wheelCandidates;
   std::vector<Candidate> groupCandidates;  // what a body's moved triggers may meet
-  std::vector<const btDbvtNode*> queryStack;  // the rays' walks of the trees (ray_query.h)
+  std::vector<const btDbvtNode*> queryStack;  // eachLeafMeeting's
   // The triggers' boxes, apart from Bullet's broadphase and one tree per layer: the step never
   // pairs a trigger with anything, a query that wants no triggers (a wheel's ray) walks none of
   // them, and an overlap test walks only the trees of the layers its own layer meets (the
@@ -382,7 +382,32 @@ struct PhysicsWorld::Impl {
   void solidsInBox(const btDbvtVolume& box, std::vector<Candidate>& out) {
     out.clear();
     for (btDbvt& set : broadphase.m_sets)
-      walk(set, box, [&out](const btDbvtNode* leaf) { out.push_back({solidOf(leaf), leaf->volume}); });
+      eachLeafMeeting(set, box, [&out](const btDbvtNode* leaf) { out.push_back({solidOf(leaf), leaf->volume}); });
+  }
+  // Every leaf of `tree` whose box meets `box`, handed to `f`, in walk()'s order (an inner node's
+  // second child before its first). A child goes on the stack only when its box meets: most of a
+  // tree is turned away one level up, without a push and a pop. One such walk at a time: `f`
+  // must not start another (walk() may nest; this one is for gathering and rays).
+  template <class F>
+  void eachLeafMeeting(const btDbvt& tree, const btDbvtVolume& box, F&& f) {
+    const btDbvtNode* root = tree.m_root;
+    if (!root || !boxesMeet(root->volume, box)) return;
+    std::vector<const btDbvtNode*>& stack = queryStack;
+    if (stack.size() < 2) stack.resize(64);
+    size_t n = 0;
+    stack[n++] = root;
+    while (n > 0) {
+      const btDbvtNode* node = stack[--n];
+      if (node->isleaf()) {
+        f(node);
+        continue;
+      }
+      if (stack.size() < n + 2) stack.resize(2 * (n + 2));
+      stack[n] = node->childs[0];
+      n += boxesMeet(node->childs[0]->volume, box);
+      stack[n] = node->childs[1];
+      n += boxesMeet(node->childs[1]->volume, box);
+    }
   }
   // Every trigger on the layers of `layers` whose box meets `box`, with its box in its tree,
   // added to `out`.

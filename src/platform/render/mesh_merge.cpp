@@ -17,8 +17,7 @@ std::shared_ptr<Mesh> meshWithParts(const Mesh& base, std::span<const MeshPart> 
   for (const MeshPart& p : parts) {
     normals = normals && !p.mesh->normals.empty();
     uvs = uvs || !p.mesh->uvs.empty();
-    colors = colors || !p.mesh->colors.empty() ||
-             std::any_of(p.tints.begin(), p.tints.end(), [](Color c) { return c.r != 1 || c.g != 1 || c.b != 1 || c.a != 1; });
+    colors = colors || !p.mesh->colors.empty() || !allWhite(p.tints);
   }
   // Vertices: the base's, then each part's carried into place.
   auto addVertices = [&](const Mesh& src, const Mat4* place) {

@@ -203,9 +203,7 @@ Mesh* MeshFilter::withParts(Mesh* drawn, bool everyPart) {
 
 MeshRenderer* MeshFilter::drawnCarrier() const {
   MeshFilter* c = carrier_.get();
-  if (!c) return nullptr;
-  MeshRenderer* r = c->gameObject().getComponent<MeshRenderer>();
-  return r && r->isActiveAndEnabled() && !r->baked() ? r : nullptr;
+  return c && drawnNow(*c) ? c->gameObject().getComponent<MeshRenderer>() : nullptr;
 }
 
 bool MeshFilter::carries(const MeshFilter& part, float screenSize) const {

@@ -156,11 +156,11 @@ void StaticBatch::build() {
       hi = glm::max(hi, m.bounds.center + m.bounds.extents);
     }
     g.bounds = {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
-    g.coloured = !allWhite(colors);
+    const bool coloured = !allWhite(colors);
     packed.clear();
-    packed.reserve(positions.size() * packedVertexStride(g.coloured));
+    packed.reserve(positions.size() * packedVertexStride(coloured));
     for (size_t i = 0; i < positions.size(); ++i)
-      packVertex(packed, positions[i], normals[i], uvs[i], g.coloured ? &colors[i] : nullptr);
+      packVertex(packed, positions[i], normals[i], uvs[i], coloured ? &colors[i] : nullptr);
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
     glGenBuffers(1, &g.ibo);
@@ -170,7 +170,7 @@ void StaticBatch::build() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(),
                  GL_STATIC_DRAW);
-    setPackedVertexLayout(g.coloured);
+    setPackedVertexLayout(coloured);
     glBindVertexArray(0);
   }
 

@@ -51,7 +51,6 @@ class StaticBatch : public Component {
     Bounds bounds;  // of every member, in the root's space
     std::vector<Member> members;
     unsigned vao = 0, vbo = 0, ibo = 0;
-    bool coloured = false;  // its vertices carry colours (see above)
   };
   // A stretch of a group's index list to draw.
   struct Run {
