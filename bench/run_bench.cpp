@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "alloc_counter.h"
 #include "platform/app/runner.h"
 #include "platform/core/engine.h"
@@ -127,7 +129,8 @@ Probe runTrack(int frames, int cars, bool rendered) {
   o.content = NEARMISS_CONTENT_DIR;
   // Another content folder (a variant of the shipped one) for comparing runs of one build.
   if (const char* content = std::getenv("NEARMISS_BENCH_CONTENT")) o.content = content;
-  o.store = "/tmp/nearmiss_run_bench.db";
+  // One save file per process: two benches running at once must not share (or delete) one.
+  o.store = "/tmp/nearmiss_run_bench." + std::to_string(getpid()) + ".db";
   if (rendered) o.screenshot = "/tmp/nearmiss_run_bench.png";
   std::remove(o.store.c_str());
   o.onSceneLoaded = [&probe, cars](Engine& engine) {
@@ -153,6 +156,7 @@ Probe runTrack(int frames, int cars, bool rendered) {
     }
   };
   if (runGame(o) != 0) probe.frame = -1;
+  std::remove(o.store.c_str());
   return probe;
 }
 

@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "alloc_counter.h"
 #include "platform/app/runner.h"
 #include "platform/audio/audio_system.h"
@@ -393,7 +395,8 @@ TrackProbe runTrackOne(int frames, uint64_t seed) {
   o.autopilot = true;
   o.seed = seed;
   o.content = NEARMISS_CONTENT_DIR;
-  o.store = "/tmp/nearmiss_traffic_bench.db";
+  // One save file per process: two benches running at once must not share (or delete) one.
+  o.store = "/tmp/nearmiss_traffic_bench." + std::to_string(getpid()) + ".db";
   std::remove(o.store.c_str());
   o.onSceneLoaded = [&probe](Engine& engine) {
     auto& keeper = engine.createObject("TrafficKeeper")->addComponent<TrackTrafficKeeper>();
@@ -417,6 +420,7 @@ TrackProbe runTrackOne(int frames, uint64_t seed) {
     }
   };
   if (runGame(o) != 0) probe.frame = -1;
+  std::remove(o.store.c_str());
   return probe;
 }
 

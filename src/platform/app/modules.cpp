@@ -200,7 +200,10 @@ std::string buildPlatform(Engine& engine, const RunOptions& o, Platform& out) {
   AudioSettings as;
   as.headless = o.headless;
   as.capturePath = o.audioOut;
-  if (o.headless && o.audioOut.empty()) as.mixRate = AudioSettings::kUnheardMixRate;
+  if (o.headless && o.audioOut.empty()) {
+    as.mixRate = AudioSettings::kUnheardMixRate;
+    as.unheard = true;
+  }
   addAudioSystem(engine, as);
 
   AdSystemOptions ao;

@@ -115,6 +115,7 @@ AudioDevice::AudioDevice(const AudioDeviceOptions& options) : rate_(options.samp
     decodedFloat_.resize(static_cast<size_t>(kStreamBlockFrames) * 2);
   else
     decoded_.resize(static_cast<size_t>(kStreamBlockFrames) * 2);
+  unheard_ = options.unheard && kind_ == Kind::Loopback && options.capturePath.empty();
   if (!options.capturePath.empty()) {
     std::string error;
     if (!capture_.open(options.capturePath, 2, rate_, error)) {
@@ -309,6 +310,19 @@ void AudioDevice::start(int voice, std::shared_ptr<const AudioClip> clip, const 
     v.clip = std::move(clip);
     send(v, params, false);
     alSourcei(v.source, AL_LOOPING, AL_FALSE);
+    if (nobodyHears()) {
+      // Nobody hears it: its place runs on the clock, and nothing is decoded or mixed. Its clip is
+      // opened all the same, so one that cannot be read fails to play as it would when heard.
+      if (!v.clip->openReader()) {
+        v.clip = nullptr;
+        return;
+      }
+      v.stream.active = true;
+      v.stream.onClock = true;
+      v.stream.clockFrames = 0;
+      ++streaming_;
+      return;
+    }
     if (startStream(v))
       alSourcePlay(v.source);
     else
@@ -423,7 +437,31 @@ void AudioDevice::pumpStreams() {
   if (streaming_ == 0) return;
   makeCurrent();
   for (Voice& v : voices_)
-    if (v.stream.active) pumpStream(v);
+    if (v.stream.active && !v.stream.onClock) pumpStream(v);
+}
+
+bool AudioDevice::nobodyHears() const { return unheard_ && !tap_ && !capture_.isOpen(); }
+
+// The streams played for nobody move on by `seconds` at their pitch, as the library would play
+// them; one that does not loop ends with its clip, one that does goes round.
+void AudioDevice::runClockStreams(double seconds) {
+  if (!(seconds > 0) || streaming_ == 0) return;
+  for (Voice& v : voices_) {
+    Stream& st = v.stream;
+    if (!v.inUse || !st.active || !st.onClock || v.gamePaused || !v.clip) continue;
+    const float pitch = std::isfinite(v.sent.pitch) ? std::clamp(v.sent.pitch, 0.0f, 8.0f) : 1.0f;
+    st.clockFrames += seconds * v.clip->sampleRate() * pitch;
+    const auto length = static_cast<double>(v.clip->frames());
+    if (st.clockFrames < length) continue;
+    if (v.sent.loop && length > 0) {
+      st.clockFrames = std::fmod(st.clockFrames, length);
+    } else {
+      st.clockFrames = length;
+      st.ended = true;
+      st.active = false;
+      --streaming_;
+    }
+  }
 }
 
 // Forgets the voice's stream; its source holds no queue any more (stopped, buffer detached).
@@ -435,6 +473,8 @@ void AudioDevice::endStream(Voice& v) {
   st.head = st.queued = 0;
   st.playedFrames = 0;
   st.ended = false;
+  st.onClock = false;
+  st.clockFrames = 0;
 }
 
 void AudioDevice::stop(int voice) {
@@ -464,6 +504,7 @@ void AudioDevice::resume(int voice) {
   if (!isPaused(voice)) return;
   voices_[voice].gamePaused = false;
   if (voices_[voice].inaudible) return;  // a held one-shot: heard again when it is loud enough
+  if (voices_[voice].stream.onClock) return;  // its clock runs again
   alSourcePlay(voices_[voice].source);
 }
 
@@ -575,8 +616,11 @@ void AudioDevice::decideHeard() {
     }
     for (size_t k = 0; k < keep; ++k) voices_[static_cast<size_t>(ranked[k].second)].chosen = true;
   };
-  choose(ranked_, heardLoops_);
-  choose(rankedShots_, heardShots_);
+  // Nobody hears the mix: no 3D sound is worth mixing, and each plays on held (a loop keeps its
+  // place, a one-shot runs on the clock and ends on time), as one out of earshot does.
+  const bool heard = !nobodyHears();
+  choose(ranked_, heard ? heardLoops_ : 0);
+  choose(rankedShots_, heard ? heardShots_ : 0);
   for (Voice& v : voices_) {
     if (!v.inUse || (!v.loopCandidate && !v.shotCandidate) || v.gamePaused) continue;
     if (v.chosen && v.inaudible) unhold(v);
@@ -597,6 +641,7 @@ float AudioDevice::heardLevel(int voice) const {
 bool AudioDevice::isPlaying(int voice) const {
   if (voice < 0 || voice >= static_cast<int>(voices_.size())) return false;
   if (voices_[voice].inaudible) return !voices_[voice].gamePaused;
+  if (voices_[voice].stream.onClock) return voices_[voice].stream.active && !voices_[voice].gamePaused;
   makeCurrent();
   ALint state = AL_STOPPED;
   alGetSourcei(voices_[voice].source, AL_SOURCE_STATE, &state);
@@ -608,6 +653,7 @@ bool AudioDevice::isPlaying(int voice) const {
 bool AudioDevice::isPaused(int voice) const {
   if (voice < 0 || voice >= static_cast<int>(voices_.size())) return false;
   if (voices_[voice].inaudible) return voices_[voice].gamePaused;
+  if (voices_[voice].stream.onClock) return voices_[voice].stream.active && voices_[voice].gamePaused;
   makeCurrent();
   ALint state = AL_STOPPED;
   alGetSourcei(voices_[voice].source, AL_SOURCE_STATE, &state);
@@ -619,6 +665,7 @@ double AudioDevice::offset(int voice) const {
   makeCurrent();
   const Voice& v = voices_[voice];
   if (v.inaudible && v.heldShot && v.clip) return v.heldFrames / v.clip->sampleRate();
+  if (v.stream.onClock && v.clip) return v.stream.clockFrames / v.clip->sampleRate();
   if (v.clip && v.clip->streamed()) {
     // The queue's offset counts from its oldest block; the blocks before it are played.
     ALint inQueue = 0;
@@ -652,6 +699,7 @@ void AudioDevice::advance(double seconds) {
   if (context_) {
     decideHeard();
     runHeldShots(seconds);
+    runClockStreams(seconds);
   }
   if (kind_ == Kind::Output) pumpStreams();
   if (kind_ != Kind::Loopback || !(seconds > 0)) return;

@@ -43,6 +43,12 @@ struct AudioDeviceOptions {
   // starts dozens of crash sounds at once. A quieter one plays on unheard, on the clock, and
   // comes in where it has got to when it is among the loudest again; it ends when its clip would.
   int heardShots = 8;
+  // Nobody hears what a loopback device mixes (a headless run that neither captures nor taps):
+  // a streamed clip plays on the clock, neither decoded nor mixed, and ends or loops when its
+  // clip would; every 3D sound is held as one out of earshot is (a loop keeps its place, a
+  // one-shot runs on the clock and ends on time). Only 2D whole clips are mixed. A device that
+  // captures, or has a tap (for a stream: when it starts), is heard whatever this says.
+  bool unheard = false;
 };
 
 // What a voice plays like; sent to OpenAL only when it changes.
@@ -137,6 +143,10 @@ class AudioDevice {
     int64_t playedFrames = 0;  // frames of the blocks done and taken off the queue
     bool ended = false;        // read to the end of a clip that does not loop
     bool active = false;       // started and not stopped: a dry queue is refilled and resumed
+    // Played on the clock for nobody (AudioDeviceOptions::unheard): no reader and no queue, its
+    // place clockFrames, in frames of its clip.
+    bool onClock = false;
+    double clockFrames = 0;
   };
   struct Voice {
     uint32_t source = 0;
@@ -167,6 +177,9 @@ class AudioDevice {
   void judgeAudible(Voice& v, const VoiceParams& p);
   void decideHeard();
   void runHeldShots(double seconds);
+  // A loopback device that neither captures nor taps, made for nobody.
+  bool nobodyHears() const;
+  void runClockStreams(double seconds);
   void hold(Voice& v);
   void unhold(Voice& v);
   void makeCurrent() const;
@@ -183,6 +196,7 @@ class AudioDevice {
   int maxVoices_ = 0;
   int heardLoops_ = 16;
   int heardShots_ = 8;
+  bool unheard_ = false;
   std::vector<std::pair<float, int>> ranked_;       // loud enough loops, by level: reused every frame
   std::vector<std::pair<float, int>> rankedShots_;  // ... one-shots
   std::vector<uint32_t> buffers_;

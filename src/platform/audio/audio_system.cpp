@@ -15,7 +15,7 @@ float unit(float v) { return v == v ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
 }  // namespace
 
 AudioSystem::AudioSystem(const AudioSettings& settings)
-    : device_(AudioDeviceOptions{settings.headless, settings.capturePath, settings.mixRate, settings.maxVoices, settings.heardLoops, settings.heardShots}),
+    : device_(AudioDeviceOptions{settings.headless, settings.capturePath, settings.mixRate, settings.maxVoices, settings.heardLoops, settings.heardShots, settings.unheard}),
       master_(unit(settings.masterVolume)),
       music_(unit(settings.musicVolume)),
       effects_(unit(settings.effectsVolume)) {

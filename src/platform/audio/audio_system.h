@@ -34,6 +34,9 @@ struct AudioSettings {
   // are the same, and the mixer fills 8,000 samples a second instead of 44,100.
   int mixRate = 44100;
   static constexpr int kUnheardMixRate = 8000;
+  // The same run's streamed clips (the music) play on the clock, neither decoded nor mixed (see
+  // AudioDeviceOptions::unheard).
+  bool unheard = false;
   float masterVolume = 1;
   float musicVolume = 1;
   float effectsVolume = 1;

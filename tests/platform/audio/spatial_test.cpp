@@ -246,6 +246,40 @@ TEST_F(AudioWorld, HeldOneShotsPauseWithTheGameAndGiveTheirVoicesBack) {
   EXPECT_NEAR(framesUntilStopped(shot, 1 / 60.0), 24, 1);
 }
 
+// A headless run that nobody hears mixes no 3D sound: a loop near the camera is held with its
+// place kept, a one-shot runs on the clock and ends on time, a 2D clip still plays; a tap on the
+// mix is a listener, and brings them in at the next frame.
+TEST_F(AudioWorld, NobodyListeningMixesNo3DSoundUntilATapListens) {
+  AudioSettings settings;
+  settings.unheard = true;
+  make(settings);
+  audio->device().setTap(nullptr);
+  camera();
+  AudioSource& loop = source(flatClip(44100), Vec3(0, 0, 2), true);
+  loop.loop = true;
+  AudioSource& shot = source(flatClip(22050), Vec3(0, 0, 2), true);
+  AudioSource& flat = source(flatClip(44100));
+  loop.play();
+  shot.play();
+  flat.play();
+  frames(6);
+  for (AudioSource* s : {&loop, &shot}) {
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_TRUE(audio->device().isInaudible(s->voice())) << "a 3D sound was mixed for nobody";
+  }
+  EXPECT_FALSE(audio->device().isInaudible(flat.voice()));
+  EXPECT_NEAR(shot.time(), 0.1, 2e-3) << "the one-shot runs on the clock";
+  EXPECT_NEAR(flat.time(), 0.1, 2e-3);
+
+  audio->device().setTap([this](const float* p, int n) { mixed.insert(mixed.end(), p, p + 2 * static_cast<size_t>(n)); });
+  frames(1);
+  EXPECT_FALSE(audio->device().isInaudible(loop.voice()));
+  EXPECT_FALSE(audio->device().isInaudible(shot.voice()));
+  EXPECT_NEAR(shot.time(), 7 / 60.0, 2e-3);
+  EXPECT_NEAR(framesUntilStopped(shot, 1 / 60.0) + 7, 30, 1) << "it ends when its clip would";
+  EXPECT_GT(rms(0), 0.1);
+}
+
 // With every voice busy, a new one-shot takes the voice of the quietest one nobody hears, and
 // only when it is louder than that one; a heard one is never cut off.
 TEST_F(AudioWorld, ANewOneShotTakesTheVoiceOfAnUnheardQuieterOne) {

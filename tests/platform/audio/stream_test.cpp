@@ -30,8 +30,20 @@ struct Played {
 
 class StreamWorld : public AudioWorld {
  protected:
-  Played play(std::shared_ptr<AudioClip> clip, bool loop, float pitch, int frameCount) {
-    make({});
+  // A headless run that nobody hears: no capture, no tap, the lowest mixing rate.
+  void makeUnheard() {
+    AudioSettings settings;
+    settings.unheard = true;
+    settings.mixRate = AudioSettings::kUnheardMixRate;
+    make(settings);
+    audio->device().setTap(nullptr);
+  }
+
+  Played play(std::shared_ptr<AudioClip> clip, bool loop, float pitch, int frameCount, bool heard = true) {
+    if (heard)
+      make({});
+    else
+      makeUnheard();
     AudioSource& s = source(std::move(clip));
     s.loop = loop;
     s.pitch = pitch;
@@ -48,7 +60,9 @@ class StreamWorld : public AudioWorld {
 
   // `within`: an Ogg stream goes to the mixer as the decoder's floats, the whole clip as the
   // decoder's 16-bit samples, so they differ by the 16-bit rounding.
-  void expectSame(const Played& whole, const Played& streamed, float within = 1e-6f) {
+  // `drift`: the clock runs at the exact pitch, the library at its own fixed-point step, so
+  // their places part by up to this share of the time played.
+  void expectSame(const Played& whole, const Played& streamed, float within = 1e-6f, double drift = 0) {
     ASSERT_EQ(whole.mixed.size(), streamed.mixed.size());
     size_t firstDiff = whole.mixed.size();
     for (size_t i = 0; i < whole.mixed.size(); ++i)
@@ -59,7 +73,7 @@ class StreamWorld : public AudioWorld {
     EXPECT_EQ(firstDiff, whole.mixed.size()) << "the mixes part at frame " << firstDiff / 2;
     EXPECT_EQ(whole.stoppedAt, streamed.stoppedAt);
     ASSERT_EQ(whole.times.size(), streamed.times.size());
-    for (size_t i = 0; i < whole.times.size(); ++i) EXPECT_NEAR(whole.times[i], streamed.times[i], 1.5 / 44100) << i;
+    for (size_t i = 0; i < whole.times.size(); ++i) EXPECT_NEAR(whole.times[i], streamed.times[i], 1.5 / 44100 + drift * whole.times[i]) << i;
   }
 };
 
@@ -90,7 +104,59 @@ TEST_F(StreamWorld, StreamedClipMixesExactlyAsTheWholeClip) {
     if (!c.loop) {
       EXPECT_GE(a.stoppedAt, 0) << "the clip ended within the run";
     }
+    // Played for nobody, the stream keeps the same time on the clock, and ends or goes round
+    // when it would.
+    Played unheard = play(streamed, c.loop, c.pitch, c.frames, false);
+    unheard.mixed = a.mixed;
+    expectSame(a, unheard, 1e-6f, 1e-3);
   }
+}
+
+// Played for nobody, a stream is neither decoded nor mixed; a device with a tap is heard. (A tap
+// set once the stream plays sees the mix of the rest, without it.)
+TEST_F(StreamWorld, AStreamNobodyHearsIsNeitherDecodedNorMixed) {
+  struct Case {
+    const char* what;
+    bool unheard, tapFromStart;
+    bool mixed;
+  } cases[] = {
+      {"heard", false, false, true},
+      {"unheard", true, false, false},
+      {"unheard, but tapped from the start", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AudioSettings settings;
+    settings.unheard = c.unheard;
+    make(settings);
+    double loudest = 0;
+    auto tap = [&](const float* p, int n) {
+      for (int i = 0; i < 2 * n; ++i) loudest = std::max(loudest, double(std::fabs(p[i])));
+    };
+    audio->device().setTap(nullptr);
+    if (c.tapFromStart) audio->device().setTap(tap);
+    auto clip = sawClip(1.0, 2);
+    clip->setStreamed(true);
+    AudioSource& s = source(clip);
+    s.play();
+    frames(1);
+    audio->device().setTap(tap);
+    frames(29);
+    EXPECT_TRUE(s.isPlaying());
+    EXPECT_NEAR(s.time(), 0.5, 0.001);
+    EXPECT_EQ(audio->device().framesMixed(), 44100 / 2) << "the mixer runs either way";
+    EXPECT_EQ(loudest > 0.1, c.mixed) << loudest;
+    frames(40);
+    EXPECT_FALSE(s.isPlaying()) << "it ends with its clip";
+  }
+  // A clip that cannot be read fails to play unheard as heard.
+  makeUnheard();
+  auto gone = AudioClip::oggOnDisk("/nonexistent/nearmiss.ogg", 44100 * 20, 2, 44100);
+  AudioSource& s = source(gone);
+  s.play();
+  frames(3);
+  EXPECT_FALSE(s.isPlaying());
+  EXPECT_EQ(audio->activeVoices(), 0);
 }
 
 TEST_F(StreamWorld, LongClipsStreamOnTheirOwn) {
@@ -165,8 +231,15 @@ TEST_F(StreamWorld, OggOnDiskPlaysItsFileAndOutlivesItsRemoval) {
   EXPECT_EQ(audio->activeVoices(), 0);
 }
 
-// Refilling must not undo what the game asked: a paused stream holds, a stopped one stays quiet.
+// Refilling must not undo what the game asked: a paused stream holds, a stopped one stays quiet;
+// and the same on the clock, for nobody.
 TEST_F(StreamWorld, StreamedClipPausesResumesAndStaysStopped) {
+  for (bool heard : {true, false}) {
+  SCOPED_TRACE(heard ? "heard" : "unheard");
+  if (heard)
+    make({});
+  else
+    makeUnheard();
   auto clip = sawClip(2.0, 2);
   clip->setStreamed(true);
   AudioSource& s = source(clip);
@@ -195,6 +268,7 @@ TEST_F(StreamWorld, StreamedClipPausesResumesAndStaysStopped) {
   frames(3);
   EXPECT_TRUE(s.isPlaying());
   EXPECT_NEAR(s.time(), 0.05, 0.01) << "play starts the stream from its start";
+  }
 }
 
 }  // namespace
