@@ -108,6 +108,7 @@ AudioDevice::AudioDevice(const AudioDeviceOptions& options) : rate_(options.samp
   alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
   alDopplerFactor(0.0f);
   voices_.reserve(static_cast<size_t>(maxVoices_));
+  makeVoices();
   ranked_.reserve(static_cast<size_t>(maxVoices_));
   rankedShots_.reserve(static_cast<size_t>(maxVoices_));
   mix_.resize(static_cast<size_t>(kMixBlock) * 2);
@@ -215,22 +216,22 @@ int AudioDevice::acquireVoice(const AudioClip* prefer) {
     ++inUse_;
     return pick;
   }
-  if (static_cast<int>(voices_.size()) >= maxVoices_) return -1;
-  makeCurrent();
+  return -1;
+}
+
+// Every voice's source is made with the device: the library allocates as it makes one, and a
+// pile-up that wants new voices mid-run then takes none from the heap.
+void AudioDevice::makeVoices() {
   alGetError();
-  ALuint s = 0;
-  alGenSources(1, &s);
-  if (alGetError() != AL_NO_ERROR) {
-    maxVoices_ = static_cast<int>(voices_.size());  // the library's own limit
-    return -1;
+  while (static_cast<int>(voices_.size()) < maxVoices_) {
+    ALuint s = 0;
+    alGenSources(1, &s);
+    if (alGetError() != AL_NO_ERROR) break;  // the library's own limit
+    Voice& v = voices_.emplace_back();
+    v.source = s;
+    send(v, VoiceParams{}, true);
   }
-  Voice v;
-  v.source = s;
-  v.inUse = true;
-  voices_.push_back(std::move(v));
-  send(voices_.back(), VoiceParams{}, true);
-  ++inUse_;
-  return static_cast<int>(voices_.size() - 1);
+  maxVoices_ = static_cast<int>(voices_.size());
 }
 
 void AudioDevice::releaseVoice(int voice) {
@@ -441,6 +442,23 @@ void AudioDevice::pumpStreams() {
 }
 
 bool AudioDevice::nobodyHears() const { return unheard_ && !tap_ && !capture_.isOpen(); }
+
+// Whether some voice plays in the library (not held, not on the clock, not paused or ended).
+bool AudioDevice::soundingInLibrary() const {
+  bool current = false;
+  for (const Voice& v : voices_) {
+    if (!v.inUse || v.inaudible || v.gamePaused || v.stream.onClock) continue;
+    if (v.stream.active) return true;  // a stream the library plays (it may have run dry)
+    if (!current) {
+      makeCurrent();
+      current = true;
+    }
+    ALint state = AL_STOPPED;
+    alGetSourcei(v.source, AL_SOURCE_STATE, &state);
+    if (state == AL_PLAYING) return true;
+  }
+  return false;
+}
 
 // The streams played for nobody move on by `seconds` at their pitch, as the library would play
 // them; one that does not loop ends with its clip, one that does goes round.
@@ -706,6 +724,11 @@ void AudioDevice::advance(double seconds) {
   owed_ += seconds * rate_;
   auto frames = static_cast<int64_t>(std::floor(owed_));
   owed_ -= static_cast<double>(frames);
+  if (frames > 0 && nobodyHears() && !soundingInLibrary()) {
+    // Nothing plays in the library and nobody listens: the mix would be silence for nobody.
+    framesMixed_ += frames;
+    return;
+  }
   while (frames > 0) {
     const int n = static_cast<int>(std::min<int64_t>(frames, kMixBlock));
     pumpStreams();

@@ -119,7 +119,8 @@ class AudioDevice {
   void setListener(Vec3 position, Vec3 forward, Vec3 up, float gain);
 
   // ---- Time. Loopback: mixes (and captures) the samples owed for `seconds`, carrying the
-  // fraction of a sample to the next call. Output: refills the streaming voices.
+  // fraction of a sample to the next call (for nobody, with nothing playing in the library, the
+  // silence is counted and not mixed). Output: refills the streaming voices.
   void advance(double seconds);
   int64_t framesMixed() const { return framesMixed_; }
   // Loopback: sees every mixed block, interleaved stereo floats, right after it is mixed.
@@ -165,6 +166,7 @@ class AudioDevice {
     VoiceParams wanted;          // the last settings asked for; sent when a held voice comes back
     Stream stream;
   };
+  void makeVoices();
   uint32_t bufferFor(const AudioClip& clip);
   // The library's sample format for `channels`: floats where it takes them, else 16-bit.
   int sampleFormat(int channels) const;
@@ -179,6 +181,7 @@ class AudioDevice {
   void runHeldShots(double seconds);
   // A loopback device that neither captures nor taps, made for nobody.
   bool nobodyHears() const;
+  bool soundingInLibrary() const;
   void runClockStreams(double seconds);
   void hold(Voice& v);
   void unhold(Voice& v);

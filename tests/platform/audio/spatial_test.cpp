@@ -255,6 +255,8 @@ TEST_F(AudioWorld, NobodyListeningMixesNo3DSoundUntilATapListens) {
   make(settings);
   audio->device().setTap(nullptr);
   camera();
+  frames(3);  // nothing plays: the silence is counted, not mixed
+  EXPECT_EQ(audio->device().framesMixed(), 3 * 735);
   AudioSource& loop = source(flatClip(44100), Vec3(0, 0, 2), true);
   loop.loop = true;
   AudioSource& shot = source(flatClip(22050), Vec3(0, 0, 2), true);
@@ -269,7 +271,7 @@ TEST_F(AudioWorld, NobodyListeningMixesNo3DSoundUntilATapListens) {
   }
   EXPECT_FALSE(audio->device().isInaudible(flat.voice()));
   EXPECT_NEAR(shot.time(), 0.1, 2e-3) << "the one-shot runs on the clock";
-  EXPECT_NEAR(flat.time(), 0.1, 2e-3);
+  EXPECT_NEAR(flat.time(), 0.1, 2e-3) << "the 2D clip is mixed";
 
   audio->device().setTap([this](const float* p, int n) { mixed.insert(mixed.end(), p, p + 2 * static_cast<size_t>(n)); });
   frames(1);
