@@ -55,8 +55,9 @@ bool grow(Pool& p, int c) {
   return true;
 }
 
-void* bulletAlloc(size_t bytes) { return allocate(bytes); }
-void bulletFree(void* block) { release(block); }
+// Unused under the sanitizers, which see Bullet's blocks through the C library's allocator.
+[[maybe_unused]] void* bulletAlloc(size_t bytes) { return allocate(bytes); }
+[[maybe_unused]] void bulletFree(void* block) { release(block); }
 
 }  // namespace
 

@@ -130,7 +130,9 @@ TEST_F(HostileContent, ScriptedWritesNeverCrashTheRun) {
     write(tmp / "input.json", "[" + c.events + "]");
     const Result r = run("--frames 40 --scene track --autopilot --input " + (tmp / "input.json").string());
     EXPECT_EQ(r.code, c.code) << r.out;
-    if (!c.message.empty()) EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    if (!c.message.empty()) {
+      EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    }
   }
 }
 

@@ -77,16 +77,16 @@ TEST(MeshWithParts, SharedWhileTheSameSourcesStandInTheSamePlaces) {
   auto base = triangles(3, false);
   auto part = triangles(1, false);
   const Mat4 moved = glm::translate(Mat4(1), Vec3(0, 0, 0.001f));
-  auto a = sharedMeshWithParts(base, std::vector<MeshPart>{{part, Mat4(1)}}, 1);
-  EXPECT_EQ(a, sharedMeshWithParts(base, std::vector<MeshPart>{{part, Mat4(1)}}, 1));
-  EXPECT_NE(a, sharedMeshWithParts(base, std::vector<MeshPart>{{part, moved}}, 1));
-  EXPECT_NE(a, sharedMeshWithParts(base, std::vector<MeshPart>{{part, Mat4(1)}}, 2));
-  EXPECT_NE(a, sharedMeshWithParts(base, std::vector<MeshPart>{{part, Mat4(1)}, {part, moved}}, 1));
+  auto a = sharedMeshWithParts(base, std::vector<MeshPart>{{part, Mat4(1), {}}}, 1);
+  EXPECT_EQ(a, sharedMeshWithParts(base, std::vector<MeshPart>{{part, Mat4(1), {}}}, 1));
+  EXPECT_NE(a, sharedMeshWithParts(base, std::vector<MeshPart>{{part, moved, {}}}, 1));
+  EXPECT_NE(a, sharedMeshWithParts(base, std::vector<MeshPart>{{part, Mat4(1), {}}}, 2));
+  EXPECT_NE(a, sharedMeshWithParts(base, std::vector<MeshPart>{{part, Mat4(1), {}}, {part, moved, {}}}, 1));
   // A source gone: what was built from it is not answered for whatever takes its place.
   const Mesh* before = a.get();
   a.reset();
   part = triangles(2, false);
-  auto b = sharedMeshWithParts(base, std::vector<MeshPart>{{part, Mat4(1)}}, 1);
+  auto b = sharedMeshWithParts(base, std::vector<MeshPart>{{part, Mat4(1), {}}}, 1);
   EXPECT_EQ(b->subMesh(1).indexCount, 9u) << (b.get() == before ? "the same address, rebuilt" : "");
 }
 
