@@ -288,11 +288,11 @@ TEST(Raycast, ShortRaysAnswerTheNearestWhateverOrderTheyMeetThingsIn) {
   }
 }
 
-
 // A traffic car looks 5 m ahead from its own position, triggers included: the ray starts inside
 // its own body, its own trigger shells and the road's big volume, and must pass out of them all
-// to answer the nearest thing ahead, on its own car or not. The car is turned (its heading falls in x and z) and pitched up, so
-// the ray's box is wide in every axis and the ray climbs into what hangs just above its start.
+// to answer the nearest thing ahead, on its own car or not. The car is turned (its heading falls
+// in x and z) and pitched up, so the ray's box is wide in every axis and the ray climbs into what
+// hangs just above its start.
 TEST(Raycast, ALookAheadFromInsideACarAnswersTheNearestThingAhead) {
   enum Kind { Solid, Trigger, Car, Level };  // Level: a solid that keeps to the world's axes
   struct Thing {
