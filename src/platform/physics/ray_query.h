@@ -6,6 +6,8 @@
 // boxes (a road slab) about one time in five in single precision. Other shapes go to Bullet.
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
+#include <algorithm>
+
 #include "platform/physics/world_impl.h"
 
 namespace nm {
@@ -35,11 +37,14 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
   // Ray against a box or sphere in world pose t; answers the fraction along from..to, or -1.
   float cast(const btCollisionShape* s, const btTransform& t, btVector3& n) const {
     const btTransform inv = t.inverse();
-    const btVector3 a = inv * from, d = inv * to - a;
+    const btVector3 a = inv * from;
     if (s->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
       const float r = static_cast<const btSphereShape*>(s)->getRadius();
-      const float A = d.length2(), B = 2 * a.dot(d), C = a.length2() - r * r;
-      if (C <= 0 || A <= 0) return -1;  // starts inside
+      const float C = a.length2() - r * r;
+      if (C <= 0) return -1;  // starts inside
+      const btVector3 d = inv * to - a;
+      const float A = d.length2(), B = 2 * a.dot(d);
+      if (A <= 0) return -1;
       const float disc = B * B - 4 * A * C;
       if (disc < 0) return -1;
       const float f = (-B - std::sqrt(disc)) / (2 * A);
@@ -48,6 +53,12 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
       return f;
     }
     const btVector3 h = static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin();
+    // A ray that starts inside the box leaves it without entering: every face it crosses is
+    // behind it (the entry below would come out negative), so it is refused before the far end
+    // is moved into the box's frame and the faces are divided out. The start is kept clear of
+    // the faces by far more than could round a face's crossing to zero.
+    if (startsInside(a, h)) return -1;
+    const btVector3 d = inv * to - a;
     float enter = -1e30f, exit = 1e30f;
     int axis = -1;
     float sign = 1;
@@ -74,6 +85,12 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
     ln[axis] = sign;
     n = t.getBasis() * ln;
     return enter;
+  }
+
+  static bool startsInside(const btVector3& a, const btVector3& h) {
+    constexpr float clear = 1e-20f;
+    return h[0] - a[0] > clear && a[0] + h[0] > clear && h[1] - a[1] > clear && a[1] + h[1] > clear &&
+           h[2] - a[2] > clear && a[2] + h[2] > clear;
   }
 
   void offer(Collider* c, const btCollisionObject* o, float f, const btVector3& n) {

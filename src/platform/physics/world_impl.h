@@ -386,8 +386,10 @@ struct PhysicsWorld::Impl {
   }
   // Every leaf of `tree` whose box meets `box`, handed to `f`, in walk()'s order (an inner node's
   // second child before its first). A child goes on the stack only when its box meets: most of a
-  // tree is turned away one level up, without a push and a pop. One such walk at a time: `f`
-  // must not start another (walk() may nest; this one is for gathering and rays).
+  // tree is turned away one level up, without a push and a pop. The nodes are scattered on the
+  // heap and a short query's walk waits mostly on them, so a pushed child's own children are
+  // asked for as it goes on the stack, and have arrived by the time it comes off. One such walk
+  // at a time: `f` must not start another (walk() may nest; this one is for gathering and rays).
   template <class F>
   void eachLeafMeeting(const btDbvt& tree, const btDbvtVolume& box, F&& f) {
     const btDbvtNode* root = tree.m_root;
@@ -403,10 +405,15 @@ struct PhysicsWorld::Impl {
         continue;
       }
       if (stack.size() < n + 2) stack.resize(2 * (n + 2));
-      stack[n] = node->childs[0];
-      n += boxesMeet(node->childs[0]->volume, box);
-      stack[n] = node->childs[1];
-      n += boxesMeet(node->childs[1]->volume, box);
+      for (const btDbvtNode* child : node->childs) {
+        stack[n] = child;
+        if (!boxesMeet(child->volume, box)) continue;
+        ++n;
+        if (child->isinternal()) {
+          __builtin_prefetch(child->childs[0]);
+          __builtin_prefetch(child->childs[1]);
+        }
+      }
     }
   }
   // Every trigger on the layers of `layers` whose box meets `box`, with its box in its tree,

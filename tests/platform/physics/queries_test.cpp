@@ -288,5 +288,103 @@ TEST(Raycast, ShortRaysAnswerTheNearestWhateverOrderTheyMeetThingsIn) {
   }
 }
 
+// A traffic car looks 5 m ahead from its own position, triggers included: the ray starts inside
+// its own body, its own trigger shells and the road's big volume, and must pass out of them all
+// to answer the nearest thing ahead, on its own car or not. The car is turned (its heading falls
+// in x and z) and pitched up, so the ray's box is wide in every axis and the ray climbs into what
+// hangs just above its start.
+TEST(Raycast, ALookAheadFromInsideACarAnswersTheNearestThingAhead) {
+  enum Kind { Solid, Trigger, Car, Level };  // Level: a solid that keeps to the world's axes
+  struct Thing {
+    Kind kind;
+    Vec3 at;  // in the car's frame (Level: from the ray's start, in the world's axes)
+    Vec3 size;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Thing> things;
+    int plateLayer;        // the car's own front plate, 3 m ahead of its origin
+    const char* nearest;   // nullptr: no hit
+    float distance;
+  };
+  constexpr int kSensor = 12, kSeen = 3;
+  const Case cases[] = {
+      {"only what it starts inside", {}, kSensor, nullptr, 0},
+      {"a car ahead", {{Car, {0, 0, 4}, {1.8f, 1.2f, 1}}}, kSensor, "T0", 3.5f},
+      {"a trigger before a car", {{Car, {0, 0, 4}, {1.8f, 1.2f, 1}}, {Trigger, {0, 0, 2.5f}, Vec3(1)}}, kSensor, "T1", 2},
+      {"a trigger behind a car made later", {{Trigger, {0, 0, 4.2f}, Vec3(1)}, {Car, {0, 0, 2.8f}, Vec3(1)}}, kSensor, "T1", 2.3f},
+      {"things behind", {{Solid, {0, 0, -4}, Vec3(1)}, {Trigger, {0, 0, -3}, Vec3(1)}, {Car, {0, 0, -6}, Vec3(2)}}, kSensor,
+       nullptr, 0},
+      {"beside the ray, inside its box",
+       {{Solid, {1.6f, 0, 2.5f}, Vec3(1)}, {Trigger, {-1.6f, 0.4f, 1.5f}, Vec3(1)}, {Car, {0, 0, 4.5f}, Vec3(1)}}, kSensor,
+       "T2", 4},
+      {"a sign it climbs into", {{Level, {0, 1.3f, 0}, {10, 2, 10}}, {Car, {0, 0, 4.5f}, Vec3(1)}}, kSensor, "T0",
+       0.3f / std::sin(glm::radians(10.0f))},
+      {"just within reach", {{Solid, {0, 0, 5.45f}, Vec3(1)}}, kSensor, "T0", 4.95f},
+      {"just beyond reach", {{Solid, {0, 0, 5.55f}, Vec3(1)}}, kSensor, nullptr, 0},
+      {"its own front plate, seen", {{Car, {0, 0, 4.5f}, Vec3(1)}}, kSeen, "Plate", 2.9f},
+      {"its own front plate, on a layer it does not see", {{Car, {0, 0, 4.5f}, Vec3(1)}}, kSensor, "T0", 4},
+  };
+  const uint32_t mask = ~(1u << kSensor);
+  const Vec3 start{40, 2, -25};
+  const Quat pose = glm::angleAxis(glm::radians(210.0f), Vec3(0, 1, 0)) * glm::angleAxis(glm::radians(-10.0f), Vec3(1, 0, 0));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysicsScene s;
+    GameObject* car = s.object("Car", start, pose);
+    auto& shell = car->addComponent<BoxCollider>();
+    shell.center = {0, 0.2f, 0};
+    shell.size = {1.8f, 0.6f, 4.2f};
+    auto& rb = car->addComponent<Rigidbody>();
+    rb.isKinematic = true;
+    auto part = [&](const char* name, Vec3 at) {
+      GameObject* o = s.engine.createObject(name, car);
+      o->setLocalPosition(at);
+      return o;
+    };
+    part("Cabin", {0, 1, -0.3f})->addComponent<BoxCollider>().size = {1.6f, 0.5f, 2};  // above the ray
+    auto& near = part("NearMiss", {0, 0.5f, 0})->addComponent<BoxCollider>();
+    near.size = {3, 1.5f, 6};
+    near.isTrigger = true;
+    auto& sound = part("Sound", {0, 0, 0.2f})->addComponent<SphereCollider>();
+    sound.radius = 1.5f;
+    sound.isTrigger = true;
+    GameObject* plate = part("Plate", {0, 0.3f, 3});
+    plate->setLayer(c.plateLayer);
+    auto& pb = plate->addComponent<BoxCollider>();
+    pb.size = {1.8f, 0.8f, 0.2f};
+    pb.isTrigger = true;
+    s.trigger("Road", start, Vec3(200, 40, 200))->setLayer(6);
+    for (size_t i = 0; i < c.things.size(); ++i) {
+      const Thing& t = c.things[i];
+      const std::string name = "T" + std::to_string(i);
+      const Vec3 at = t.kind == Level ? start + t.at : car->transformPoint(t.at);
+      switch (t.kind) {
+        case Solid: s.staticBox(name, at, t.size, pose); break;
+        case Level: s.staticBox(name, at, t.size); break;
+        case Trigger: {
+          auto& b = s.object(name, at, pose)->addComponent<BoxCollider>();
+          b.size = t.size;
+          b.isTrigger = true;
+          break;
+        }
+        case Car: {
+          Rigidbody* other = s.bodyBox(name, at, t.size, 1000);
+          other->gameObject().setRotation(pose);
+          other->useGravity = false;
+          break;
+        }
+      }
+    }
+    s.step();
+    RaycastHit hit;
+    const bool found = Physics::raycast(car->position(), car->forward(), 5, hit, mask, QueryTriggers::Collide);
+    ASSERT_EQ(found, c.nearest != nullptr) << (found ? hit.gameObject().name() : "");
+    if (!found) continue;
+    EXPECT_EQ(hit.gameObject().name(), c.nearest);
+    EXPECT_NEAR(hit.distance, c.distance, 2e-3f);
+  }
+}
+
 }  // namespace
 }  // namespace nm::test
