@@ -474,7 +474,8 @@ void PhysicsWorld::Impl::testTriggersOfBody(ColliderProxy* const* first, size_t 
 }
 
 // Something solid that moved, against the triggers near it that did not (those that did test
-// it themselves), on the layers its colliders meet.
+// it themselves), on the layers its colliders meet: the still trees of those layers, and the
+// moving ones only where a trigger in them kept still this time.
 void PhysicsWorld::Impl::testAgainstTriggers(const btCollisionObject* mover) {
   uint32_t layers = 0;
   if (mover->getUserIndex() == kStandalone) {
@@ -485,9 +486,14 @@ void PhysicsWorld::Impl::testAgainstTriggers(const btCollisionObject* mover) {
   if (!layers) return;
   btVector3 lo, hi;
   mover->getCollisionShape()->getAabb(mover->getWorldTransform(), lo, hi);
-  eachTriggerIn(btDbvtVolume::FromMM(lo, hi), [&](const btCollisionObject* o) {
-    if (ColliderProxy* t = standaloneTrigger(o); t && !movedSinceTest(o)) testTriggerPair(*t->owner, mover);
-  }, layers);
+  const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+  eachFilledTreeOf(uint64_t{layers & stillInMovingTrees} << 32 | layers, [&](int tree) {
+    walk(triggerTrees[tree], box, [&](const btDbvtNode* leaf) {
+      const btCollisionObject* o = triggerOf(leaf);
+      ColliderProxy* t = standaloneTrigger(o);
+      if (t && !movedSinceTest(o) && ownBoxMeets(leaf, box)) testTriggerPair(*t->owner, mover);
+    });
+  });
 }
 
 // Overlaps are tested again only where a member moved since the last test; a pair in which
@@ -496,9 +502,12 @@ void PhysicsWorld::Impl::findOverlaps() {
   overlapsNext.clear();
   if (retestAll) ++verdictEpoch;  // testing everything again trusts no kept verdict
   size_t kept = 0;  // pairs carried over untested, at the front of overlapsNext
+  stillInMovingTrees = 0;
   for (Collider* c : colliders) {
     ColliderProxy& p = c->proxy();
-    if (c->isTrigger && p.object) placeStandalone(p, false);
+    if (!c->isTrigger || !p.object) continue;
+    placeStandalone(p, false);
+    if (p.triggerLeaf) settleTrigger(p);
   }
   // Bodies moved in the step: their boxes must be where they are now, not where they were. (As
   // Bullet's own pass, in its order, less the kinematic bodies: the step does not move them, and

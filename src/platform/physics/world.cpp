@@ -430,15 +430,35 @@ void PhysicsWorld::Impl::removeStandalone(ColliderProxy& p) {
 
 void PhysicsWorld::Impl::fileTrigger(ColliderProxy& p, int layer, const btDbvtVolume& box) {
   p.treeLayer = layer;
-  p.triggerLeaf = triggerTrees[layer].insert(box, p.object.get());
-  filledTrees |= 1u << layer;
+  const int t = treeOf(p);
+  p.triggerLeaf = triggerTrees[t].insert(box, p.object.get());
+  filledTrees |= uint64_t{1} << t;
 }
 
 void PhysicsWorld::Impl::unfileTrigger(ColliderProxy& p) {
-  btDbvt& tree = triggerTrees[p.treeLayer];
+  const int t = treeOf(p);
+  btDbvt& tree = triggerTrees[t];
   tree.remove(p.triggerLeaf);
   p.triggerLeaf = nullptr;
-  if (!tree.m_root) filledTrees &= ~(1u << p.treeLayer);
+  if (!tree.m_root) filledTrees &= ~(uint64_t{1} << t);
+}
+
+void PhysicsWorld::Impl::settleTrigger(ColliderProxy& p) {
+  // A few tests' grace before it counts as still: a body coming to rest, or a car stopping at the
+  // lights for a moment, is not re-filed back and forth.
+  constexpr uint8_t kStillTests = 8;
+  const bool moved = p.movedTest == overlapTest;
+  if (moved) p.stillTests = 0;
+  if (moved == p.inMovingTree) return;
+  if (!moved && ++p.stillTests < kStillTests) {
+    stillInMovingTrees |= 1u << p.treeLayer;
+    return;
+  }
+  const btDbvtVolume box = p.triggerLeaf->volume;
+  unfileTrigger(p);
+  p.inMovingTree = moved;
+  p.stillTests = 0;
+  fileTrigger(p, p.treeLayer, box);
 }
 
 void PhysicsWorld::Impl::updateStandaloneBox(ColliderProxy& p, Vec3 moved) {
@@ -453,9 +473,10 @@ void PhysicsWorld::Impl::updateStandaloneBox(ColliderProxy& p, Vec3 moved) {
       // only when the trigger leaves it: a car's volumes are re-filed every few steps, not every
       // one. (Queries get a few more candidates, each refused by its own box.) A jump (a segment
       // brought forward, a car put back) is no motion to grow along.
+      if (p.triggerLeaf->volume.Contain(box)) return;  // most steps: the tree's own first look
       constexpr float kMargin = 0.1f, kStepsAhead = 16, kJump = 5;
       const Vec3 ahead = glm::dot(moved, moved) < kJump * kJump ? moved * kStepsAhead : Vec3(0);
-      triggerTrees[layer].update(p.triggerLeaf, box, bt(ahead), kMargin);
+      triggerTrees[treeOf(p)].update(p.triggerLeaf, box, bt(ahead), kMargin);
     }
   } else {
     world.updateSingleAabb(p.object.get());
@@ -473,7 +494,15 @@ void PhysicsWorld::Impl::placeStandalone(ColliderProxy& p, bool force) {
   p.lastRot = rot;
   const Vec3 at = o.transformPoint(p.builtCenter);
   p.object->setWorldTransform(bt(at, rot));
-  p.object->getCollisionShape()->getAabb(p.object->getWorldTransform(), p.boxLo, p.boxHi);
+  const btCollisionShape* shape = p.object->getCollisionShape();
+  if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+    // What the box's own getAabb works out, without the call through its table (most triggers
+    // are boxes, and a moving one is placed every step).
+    const auto* box = static_cast<const btBoxShape*>(shape);
+    btTransformAabb(box->getHalfExtentsWithoutMargin(), box->getMargin(), p.object->getWorldTransform(), p.boxLo, p.boxHi);
+  } else {
+    shape->getAabb(p.object->getWorldTransform(), p.boxLo, p.boxHi);
+  }
   updateStandaloneBox(p, moved);
   markMoved(p);
 }

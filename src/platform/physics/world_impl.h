@@ -61,11 +61,14 @@ struct ColliderProxy {
   std::unique_ptr<btCollisionShape> shape;
   // Standalone object: a static solid collider, or any trigger (a trigger on a body follows it).
   // A solid one is in Bullet's world; a trigger, which takes no part in the step, only in the
-  // world's trigger tree of its layer (`triggerLeaf` in `triggerTrees[treeLayer]`).
+  // world's trigger trees of its layer (`triggerLeaf` in `triggerTrees[treeOf(*this)]`): the
+  // moving one while it moves, the still one once it has kept still a few tests.
   std::unique_ptr<btCollisionObject> object;
   bool objectInWorld = false;
   btDbvtNode* triggerLeaf = nullptr;
   int treeLayer = 0;
+  bool inMovingTree = false;
+  uint8_t stillTests = 0;  // overlap tests in a row it has not moved in, in the moving tree
   Rigidbody* body = nullptr;  // attached body
   int childIndex = -1;        // in the body's compound
   bool built = false;
@@ -101,6 +104,9 @@ struct ColliderProxy {
 
 // A trigger's box as its tree files it (as Bullet boxes what it holds: with the contact
 // threshold around), at its last placing.
+// The tree of `triggerTrees` a filed trigger is in: its layer's still one, or 32 on its moving one.
+inline int treeOf(const ColliderProxy& p) { return p.treeLayer | (p.inMovingTree ? 32 : 0); }
+
 inline btDbvtVolume triggerBox(const ColliderProxy& p) {
   const btVector3 t(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
   return btDbvtVolume::FromMM(p.boxLo - t, p.boxHi + t);
@@ -229,16 +235,33 @@ struct PhysicsWorld::Impl {
   // pairs a trigger with anything, a query that wants no triggers (a wheel's ray) walks none of
   // them, and an overlap test walks only the trees of the layers its own layer meets (the
   // camera's big volume meets the cars' visibility volumes and nothing else).
-  btDbvt triggerTrees[32];
-  // The layers whose trigger tree holds something: a walk over the trees of some layers visits
-  // only these (most layers carry no trigger).
-  uint32_t filledTrees = 0;
+  // Each layer has two: the triggers that moved in the last overlap test (or a few before it),
+  // and the ones that keep still (`treeOf`). Something solid that moved looks for the triggers
+  // that did not, which test it on their behalf: on a road full of cars, whose volumes all move,
+  // it walks only the still trees.
+  btDbvt triggerTrees[64];
+  // The trees that hold something: a walk over the trees of some layers visits only these (most
+  // layers carry no trigger).
+  uint64_t filledTrees = 0;
+  // The layers whose moving tree holds a trigger that did not move in the coming test (found as
+  // the overlap test places the triggers, before anything is tested).
+  uint32_t stillInMovingTrees = 0;
   void fileTrigger(ColliderProxy& p, int layer, const btDbvtVolume& box);
   void unfileTrigger(ColliderProxy& p);
-  // `f(layer)` for each layer of `layers` whose tree holds something, lowest first.
+  // Into its layer's moving tree once it moved, back into the still one after a few tests without
+  // moving (its filed box goes with it).
+  void settleTrigger(ColliderProxy& p);
+  // `f(tree)` for each tree of `trees` (a bit by index in triggerTrees) that holds something,
+  // lowest first.
+  template <class F>
+  void eachFilledTreeOf(uint64_t trees, F&& f) const {
+    for (uint64_t m = trees & filledTrees; m; m &= m - 1) f(std::countr_zero(m));
+  }
+  // `f(tree)` for both trees of each layer of `layers` that hold something: every still tree,
+  // then every moving one.
   template <class F>
   void eachFilledTree(uint32_t layers, F&& f) const {
-    for (uint32_t m = layers & filledTrees; m; m &= m - 1) f(std::countr_zero(m));
+    eachFilledTreeOf(uint64_t{layers} << 32 | layers, f);
   }
   // The layers solid colliders have been on (a superset, never cleared): a trigger whose layer
   // meets none of them needs no walk of Bullet's broadphase.
