@@ -494,15 +494,7 @@ void PhysicsWorld::Impl::placeStandalone(ColliderProxy& p, bool force) {
   p.lastRot = rot;
   const Vec3 at = o.transformPoint(p.builtCenter);
   p.object->setWorldTransform(bt(at, rot));
-  const btCollisionShape* shape = p.object->getCollisionShape();
-  if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-    // What the box's own getAabb works out, without the call through its table (most triggers
-    // are boxes, and a moving one is placed every step).
-    const auto* box = static_cast<const btBoxShape*>(shape);
-    btTransformAabb(box->getHalfExtentsWithoutMargin(), box->getMargin(), p.object->getWorldTransform(), p.boxLo, p.boxHi);
-  } else {
-    shape->getAabb(p.object->getWorldTransform(), p.boxLo, p.boxHi);
-  }
+  p.object->getCollisionShape()->getAabb(p.object->getWorldTransform(), p.boxLo, p.boxHi);
   updateStandaloneBox(p, moved);
   markMoved(p);
 }
