@@ -102,11 +102,11 @@ struct ColliderProxy {
   size_t nextVerdict = 0;  // where the next look starts: candidates come in much the same order
 };
 
-// A trigger's box as its tree files it (as Bullet boxes what it holds: with the contact
-// threshold around), at its last placing.
 // The tree of `triggerTrees` a filed trigger is in: its layer's still one, or 32 on its moving one.
 inline int treeOf(const ColliderProxy& p) { return p.treeLayer | (p.inMovingTree ? 32 : 0); }
 
+// A trigger's box as its tree files it (as Bullet boxes what it holds: with the contact
+// threshold around), at its last placing.
 inline btDbvtVolume triggerBox(const ColliderProxy& p) {
   const btVector3 t(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
   return btDbvtVolume::FromMM(p.boxLo - t, p.boxHi + t);
