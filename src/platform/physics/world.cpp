@@ -448,8 +448,10 @@ void PhysicsWorld::Impl::settleTrigger(ColliderProxy& p) {
   // lights for a moment, is not re-filed back and forth.
   constexpr uint8_t kStillTests = 8;
   const bool moved = p.movedTest == overlapTest;
-  if (moved) p.stillTests = 0;
-  if (moved == p.inMovingTree) return;
+  if (moved == p.inMovingTree) {
+    p.stillTests = 0;
+    return;
+  }
   if (!moved && ++p.stillTests < kStillTests) {
     stillInMovingTrees |= 1u << p.treeLayer;
     return;

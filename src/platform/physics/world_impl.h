@@ -209,9 +209,10 @@ struct PhysicsWorld::Impl {
   // and bodies); every pair tested again on the coming one (layer rules changed).
   uint64_t overlapTest = 1;
   std::vector<ColliderProxy*> movedStandalone;
-  // The moved triggers that ride on bodies, keyed by body and order of moving, and one body's.
-  std::vector<std::pair<uint64_t, ColliderProxy*>> movedOnBodies;
-  std::vector<ColliderProxy*> groupMembers;
+  // The moved triggers that ride on bodies in the order they moved, then the same by body (each
+  // body's in that order), and where each body's end there (by its index in `bodies`).
+  std::vector<ColliderProxy*> movedOnBodies, groupMembers;
+  std::vector<uint32_t> groupEnds;
   std::vector<btDbvtVolume> groupBoxes;       // their boxes, for one body's group
   std::vector<BodyProxy*> movedBodies;
   bool retestAll = true;
