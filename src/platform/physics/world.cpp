@@ -163,10 +163,6 @@ bool PhysicsWorld::layersCollide(int a, int b) const {
 uint32_t PhysicsWorld::Impl::triggerTreesFor(uint32_t layerMask) const {
   return triggersFiledAt == layerVersion() ? layerMask : ~0u;
 }
-uint32_t PhysicsWorld::Impl::meets(const Collider& c) const { return layerMask[clampLayer(c.gameObject().layer())]; }
-bool PhysicsWorld::Impl::layerPass(const Collider& a, const Collider& b) const {
-  return self.layersCollide(a.gameObject().layer(), b.gameObject().layer());
-}
 
 PhysicsWorld::Stats PhysicsWorld::stats() const {
   Stats s;

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/handle.h"
+#include "platform/core/object.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/collision.h"
 #include "platform/physics/physics_world.h"
@@ -308,8 +310,8 @@ struct PhysicsWorld::Impl {
   void addStandalone(ColliderProxy& p, bool trigger);
   void removeStandalone(ColliderProxy& p);
   void updateStandaloneBox(ColliderProxy& p, Vec3 moved = Vec3(0));
-  // The layers that a collider's layer meets.
-  uint32_t meets(const Collider& c) const;
+  // The layers that a collider's layer meets (here, as the pair tests ask it millions of times).
+  uint32_t meets(const Collider& c) const { return layerMask[std::clamp(c.gameObject().layer(), 0, 31)]; }
   // events.cpp
   void findOverlaps();
   bool movedSinceTest(const btCollisionObject* o) const;
@@ -332,7 +334,9 @@ struct PhysicsWorld::Impl {
   void stepWheels(float dt);
   // Which collider of a Bullet object (a body's compound child index, or -1).
   static Collider* colliderOf(const btCollisionObject* o, int childIndex);
-  bool layerPass(const Collider& a, const Collider& b) const;
+  bool layerPass(const Collider& a, const Collider& b) const {
+    return (meets(a) >> std::clamp(b.gameObject().layer(), 0, 31)) & 1u;
+  }
   // Every leaf of `tree` whose box meets `box`, handed to `f`, in the order of Bullet's own box
   // query (a stack: an inner node's second child is looked at before its first), without its
   // call through a table for each leaf. `f` may walk again (the stack is shared, each walk above
