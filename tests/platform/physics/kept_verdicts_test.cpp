@@ -225,9 +225,9 @@ TEST(KeptVerdicts, EventsComeOnTheStepsTheFullTestGives) {
 // behalf; a trigger that moved lately is filed apart from the still ones for a few tests after
 // it stops, and then with them. Each case stops a trigger (a car's, a parked car's teleported,
 // one on a child moved within its car, one put on another layer as it stops) and jumps a solid
-// (a kinematic body's box, or a
-// static box) into it `wait` steps later and out again: before, on and after the step on which
-// the trigger goes back among the still ones, the events come when the full test gives them.
+// (a kinematic body's box, or a static box) into it `wait` steps later and out again: before, on
+// and after the step on which the trigger goes back among the still ones, the events come when
+// the full test gives them.
 TEST(KeptVerdicts, SolidsJumpingIntoTriggersThatJustStoppedAreSeen) {
   struct Stopper {
     const char* name;
