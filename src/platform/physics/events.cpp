@@ -474,7 +474,8 @@ void PhysicsWorld::Impl::testTriggersOfBody(ColliderProxy* const* first, size_t 
 }
 
 // Something solid that moved, against the triggers near it that did not (those that did test
-// it themselves), on the layers its colliders meet.
+// it themselves), on the layers its colliders meet: the still trees of those layers, and the
+// moving ones only where a trigger in them kept still this time.
 void PhysicsWorld::Impl::testAgainstTriggers(const btCollisionObject* mover) {
   uint32_t layers = 0;
   if (mover->getUserIndex() == kStandalone) {
@@ -485,9 +486,14 @@ void PhysicsWorld::Impl::testAgainstTriggers(const btCollisionObject* mover) {
   if (!layers) return;
   btVector3 lo, hi;
   mover->getCollisionShape()->getAabb(mover->getWorldTransform(), lo, hi);
-  eachTriggerIn(btDbvtVolume::FromMM(lo, hi), [&](const btCollisionObject* o) {
-    if (ColliderProxy* t = standaloneTrigger(o); t && !movedSinceTest(o)) testTriggerPair(*t->owner, mover);
-  }, layers);
+  const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+  eachFilledTreeOf(uint64_t{layers & stillInMovingTrees} << 32 | layers, [&](int tree) {
+    walk(triggerTrees[tree], box, [&](const btDbvtNode* leaf) {
+      const btCollisionObject* o = triggerOf(leaf);
+      ColliderProxy* t = standaloneTrigger(o);
+      if (t && !movedSinceTest(o) && ownBoxMeets(leaf, box)) testTriggerPair(*t->owner, mover);
+    });
+  });
 }
 
 // Overlaps are tested again only where a member moved since the last test; a pair in which
@@ -496,9 +502,16 @@ void PhysicsWorld::Impl::findOverlaps() {
   overlapsNext.clear();
   if (retestAll) ++verdictEpoch;  // testing everything again trusts no kept verdict
   size_t kept = 0;  // pairs carried over untested, at the front of overlapsNext
+  stillInMovingTrees = 0;
   for (Collider* c : colliders) {
     ColliderProxy& p = c->proxy();
-    if (c->isTrigger && p.object) placeStandalone(p, false);
+    if (!c->isTrigger || !p.object) continue;
+    placeStandalone(p, false);
+    // Most triggers stay where they are filed: moving in the moving trees, still in the still ones.
+    if (p.triggerLeaf && (p.movedTest == overlapTest) != p.inMovingTree)
+      settleTrigger(p);
+    else
+      p.stillTests = 0;
   }
   // Bodies moved in the step: their boxes must be where they are now, not where they were. (As
   // Bullet's own pass, in its order, less the kinematic bodies: the step does not move them, and
@@ -527,22 +540,20 @@ void PhysicsWorld::Impl::findOverlaps() {
     for (ColliderProxy* p : movedStandalone) {
       if (!p->objectInWorld) continue;
       if (p->owner->isTrigger && p->body)
-        movedOnBodies.push_back({static_cast<uint64_t>(p->body->proxy().index) << 32 | movedOnBodies.size(), p});
+        movedOnBodies.push_back(p);
       else if (p->owner->isTrigger)
         testTrigger(*p->owner);
       else
         testAgainstTriggers(p->object.get());
     }
-    // By body, and in the order they moved within one (the keys are unique: no allocating
-    // stable sort is needed).
-    std::sort(movedOnBodies.begin(), movedOnBodies.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0, j = 0; i < movedOnBodies.size(); i = j) {
-      groupMembers.clear();
-      while (j < movedOnBodies.size() && movedOnBodies[j].second->body == movedOnBodies[i].second->body)
-        groupMembers.push_back(movedOnBodies[j++].second);
-      testTriggersOfBody(groupMembers.data(), groupMembers.size());
-    }
+    // By body, and in the order they moved within one: counted into place, body by body.
+    groupEnds.assign(bodies.size() + 1, 0);
+    for (const ColliderProxy* p : movedOnBodies) ++groupEnds[p->body->proxy().index + 1];
+    for (size_t b = 1; b < groupEnds.size(); ++b) groupEnds[b] += groupEnds[b - 1];
+    groupMembers.resize(movedOnBodies.size());
+    for (ColliderProxy* p : movedOnBodies) groupMembers[groupEnds[p->body->proxy().index]++] = p;
+    for (size_t b = 0, start = 0; b < bodies.size(); start = groupEnds[b++])
+      if (groupEnds[b] > start) testTriggersOfBody(groupMembers.data() + start, groupEnds[b] - start);
     for (BodyProxy* bp : movedBodies) testAgainstTriggers(bp->body.get());
   }
   retestAll = false;

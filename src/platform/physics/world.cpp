@@ -163,10 +163,6 @@ bool PhysicsWorld::layersCollide(int a, int b) const {
 uint32_t PhysicsWorld::Impl::triggerTreesFor(uint32_t layerMask) const {
   return triggersFiledAt == layerVersion() ? layerMask : ~0u;
 }
-uint32_t PhysicsWorld::Impl::meets(const Collider& c) const { return layerMask[clampLayer(c.gameObject().layer())]; }
-bool PhysicsWorld::Impl::layerPass(const Collider& a, const Collider& b) const {
-  return self.layersCollide(a.gameObject().layer(), b.gameObject().layer());
-}
 
 PhysicsWorld::Stats PhysicsWorld::stats() const {
   Stats s;
@@ -430,15 +426,37 @@ void PhysicsWorld::Impl::removeStandalone(ColliderProxy& p) {
 
 void PhysicsWorld::Impl::fileTrigger(ColliderProxy& p, int layer, const btDbvtVolume& box) {
   p.treeLayer = layer;
-  p.triggerLeaf = triggerTrees[layer].insert(box, p.object.get());
-  filledTrees |= 1u << layer;
+  const int t = treeOf(p);
+  p.triggerLeaf = triggerTrees[t].insert(box, p.object.get());
+  filledTrees |= uint64_t{1} << t;
 }
 
 void PhysicsWorld::Impl::unfileTrigger(ColliderProxy& p) {
-  btDbvt& tree = triggerTrees[p.treeLayer];
+  const int t = treeOf(p);
+  btDbvt& tree = triggerTrees[t];
   tree.remove(p.triggerLeaf);
   p.triggerLeaf = nullptr;
-  if (!tree.m_root) filledTrees &= ~(1u << p.treeLayer);
+  if (!tree.m_root) filledTrees &= ~(uint64_t{1} << t);
+}
+
+void PhysicsWorld::Impl::settleTrigger(ColliderProxy& p) {
+  // A few tests' grace before it counts as still: a body coming to rest, or a car stopping at the
+  // lights for a moment, is not re-filed back and forth.
+  constexpr uint8_t kStillTests = 8;
+  const bool moved = p.movedTest == overlapTest;
+  if (moved == p.inMovingTree) {
+    p.stillTests = 0;
+    return;
+  }
+  if (!moved && ++p.stillTests < kStillTests) {
+    stillInMovingTrees |= 1u << p.treeLayer;
+    return;
+  }
+  const btDbvtVolume box = p.triggerLeaf->volume;
+  unfileTrigger(p);
+  p.inMovingTree = moved;
+  p.stillTests = 0;
+  fileTrigger(p, p.treeLayer, box);
 }
 
 void PhysicsWorld::Impl::updateStandaloneBox(ColliderProxy& p, Vec3 moved) {
@@ -453,9 +471,10 @@ void PhysicsWorld::Impl::updateStandaloneBox(ColliderProxy& p, Vec3 moved) {
       // only when the trigger leaves it: a car's volumes are re-filed every few steps, not every
       // one. (Queries get a few more candidates, each refused by its own box.) A jump (a segment
       // brought forward, a car put back) is no motion to grow along.
+      if (p.triggerLeaf->volume.Contain(box)) return;  // most steps: the tree's own first look
       constexpr float kMargin = 0.1f, kStepsAhead = 16, kJump = 5;
       const Vec3 ahead = glm::dot(moved, moved) < kJump * kJump ? moved * kStepsAhead : Vec3(0);
-      triggerTrees[layer].update(p.triggerLeaf, box, bt(ahead), kMargin);
+      triggerTrees[treeOf(p)].update(p.triggerLeaf, box, bt(ahead), kMargin);
     }
   } else {
     world.updateSingleAabb(p.object.get());

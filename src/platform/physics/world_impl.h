@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/handle.h"
+#include "platform/core/object.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/collision.h"
 #include "platform/physics/physics_world.h"
@@ -61,11 +63,14 @@ struct ColliderProxy {
   std::unique_ptr<btCollisionShape> shape;
   // Standalone object: a static solid collider, or any trigger (a trigger on a body follows it).
   // A solid one is in Bullet's world; a trigger, which takes no part in the step, only in the
-  // world's trigger tree of its layer (`triggerLeaf` in `triggerTrees[treeLayer]`).
+  // world's trigger trees of its layer (`triggerLeaf` in `triggerTrees[treeOf(*this)]`): the
+  // moving one while it moves, the still one once it has kept still a few tests.
   std::unique_ptr<btCollisionObject> object;
   bool objectInWorld = false;
   btDbvtNode* triggerLeaf = nullptr;
   int treeLayer = 0;
+  bool inMovingTree = false;
+  uint8_t stillTests = 0;  // overlap tests in a row it has not moved in, in the moving tree
   Rigidbody* body = nullptr;  // attached body
   int childIndex = -1;        // in the body's compound
   bool built = false;
@@ -98,6 +103,9 @@ struct ColliderProxy {
   uint64_t verdictStamp = 0, verdictEpoch = 0;
   size_t nextVerdict = 0;  // where the next look starts: candidates come in much the same order
 };
+
+// The tree of `triggerTrees` a filed trigger is in: its layer's still one, or 32 on its moving one.
+inline int treeOf(const ColliderProxy& p) { return p.treeLayer | (p.inMovingTree ? 32 : 0); }
 
 // A trigger's box as its tree files it (as Bullet boxes what it holds: with the contact
 // threshold around), at its last placing.
@@ -203,9 +211,10 @@ struct PhysicsWorld::Impl {
   // and bodies); every pair tested again on the coming one (layer rules changed).
   uint64_t overlapTest = 1;
   std::vector<ColliderProxy*> movedStandalone;
-  // The moved triggers that ride on bodies, keyed by body and order of moving, and one body's.
-  std::vector<std::pair<uint64_t, ColliderProxy*>> movedOnBodies;
-  std::vector<ColliderProxy*> groupMembers;
+  // The moved triggers that ride on bodies in the order they moved, then the same by body (each
+  // body's in that order), and where each body's end there (by its index in `bodies`).
+  std::vector<ColliderProxy*> movedOnBodies, groupMembers;
+  std::vector<uint32_t> groupEnds;
   std::vector<btDbvtVolume> groupBoxes;       // their boxes, for one body's group
   std::vector<BodyProxy*> movedBodies;
   bool retestAll = true;
@@ -229,16 +238,33 @@ struct PhysicsWorld::Impl {
   // pairs a trigger with anything, a query that wants no triggers (a wheel's ray) walks none of
   // them, and an overlap test walks only the trees of the layers its own layer meets (the
   // camera's big volume meets the cars' visibility volumes and nothing else).
-  btDbvt triggerTrees[32];
-  // The layers whose trigger tree holds something: a walk over the trees of some layers visits
-  // only these (most layers carry no trigger).
-  uint32_t filledTrees = 0;
+  // Each layer has two: the triggers that moved in the last overlap test (or a few before it),
+  // and the ones that keep still (`treeOf`). Something solid that moved looks for the triggers
+  // that did not, which test it on their behalf: on a road full of cars, whose volumes all move,
+  // it walks only the still trees.
+  btDbvt triggerTrees[64];
+  // The trees that hold something: a walk over the trees of some layers visits only these (most
+  // layers carry no trigger).
+  uint64_t filledTrees = 0;
+  // The layers whose moving tree holds a trigger that did not move in the coming test (found as
+  // the overlap test places the triggers, before anything is tested).
+  uint32_t stillInMovingTrees = 0;
   void fileTrigger(ColliderProxy& p, int layer, const btDbvtVolume& box);
   void unfileTrigger(ColliderProxy& p);
-  // `f(layer)` for each layer of `layers` whose tree holds something, lowest first.
+  // Into its layer's moving tree once it moved, back into the still one after a few tests without
+  // moving (its filed box goes with it).
+  void settleTrigger(ColliderProxy& p);
+  // `f(tree)` for each tree of `trees` (a bit by index in triggerTrees) that holds something,
+  // lowest first.
+  template <class F>
+  void eachFilledTreeOf(uint64_t trees, F&& f) const {
+    for (uint64_t m = trees & filledTrees; m; m &= m - 1) f(std::countr_zero(m));
+  }
+  // `f(tree)` for both trees of each layer of `layers` that hold something: every still tree,
+  // then every moving one.
   template <class F>
   void eachFilledTree(uint32_t layers, F&& f) const {
-    for (uint32_t m = layers & filledTrees; m; m &= m - 1) f(std::countr_zero(m));
+    eachFilledTreeOf(uint64_t{layers} << 32 | layers, f);
   }
   // The layers solid colliders have been on (a superset, never cleared): a trigger whose layer
   // meets none of them needs no walk of Bullet's broadphase.
@@ -284,8 +310,8 @@ struct PhysicsWorld::Impl {
   void addStandalone(ColliderProxy& p, bool trigger);
   void removeStandalone(ColliderProxy& p);
   void updateStandaloneBox(ColliderProxy& p, Vec3 moved = Vec3(0));
-  // The layers that a collider's layer meets.
-  uint32_t meets(const Collider& c) const;
+  // The layers that a collider's layer meets (here, as the pair tests ask it millions of times).
+  uint32_t meets(const Collider& c) const { return layerMask[std::clamp(c.gameObject().layer(), 0, 31)]; }
   // events.cpp
   void findOverlaps();
   bool movedSinceTest(const btCollisionObject* o) const;
@@ -308,7 +334,9 @@ struct PhysicsWorld::Impl {
   void stepWheels(float dt);
   // Which collider of a Bullet object (a body's compound child index, or -1).
   static Collider* colliderOf(const btCollisionObject* o, int childIndex);
-  bool layerPass(const Collider& a, const Collider& b) const;
+  bool layerPass(const Collider& a, const Collider& b) const {
+    return (meets(a) >> std::clamp(b.gameObject().layer(), 0, 31)) & 1u;
+  }
   // Every leaf of `tree` whose box meets `box`, handed to `f`, in the order of Bullet's own box
   // query (a stack: an inner node's second child is looked at before its first), without its
   // call through a table for each leaf. `f` may walk again (the stack is shared, each walk above

@@ -221,5 +221,92 @@ TEST(KeptVerdicts, EventsComeOnTheStepsTheFullTestGives) {
   }
 }
 
+// Something solid that moves looks for the triggers that did not move, which test it on their
+// behalf; a trigger that moved lately is filed apart from the still ones for a few tests after
+// it stops, and then with them. Each case stops a trigger (a car's, a parked car's teleported,
+// one on a child moved within its car, one put on another layer as it stops) and jumps a solid
+// (a kinematic body's box, or a static box) into it `wait` steps later and out again: before, on
+// and after the step on which the trigger goes back among the still ones, the events come when
+// the full test gives them.
+TEST(KeptVerdicts, SolidsJumpingIntoTriggersThatJustStoppedAreSeen) {
+  struct Stopper {
+    const char* name;
+    const char* trigger;  // its name
+    std::function<void(PhysicsScene&, std::vector<GameObject*>&)> build;  // the trigger first
+    std::function<void(PhysicsScene&, std::vector<GameObject*>&, int step)> move;  // stops at step 10
+  };
+  const Stopper stoppers[] = {
+      {"a trigger on a child of a car driving, then parked", "Nose",
+       [](PhysicsScene& s, std::vector<GameObject*>& l) {
+         GameObject* car = s.object("Car", {-5, 0, -2});
+         car->addComponent<Rigidbody>().isKinematic = true;
+         l.push_back(boxOn(s, car, "Nose", {0, 0, 2}, Vec3(1), true));
+       },
+       [](PhysicsScene& s, std::vector<GameObject*>&, int step) {
+         const float k = static_cast<float>(step);
+         if (step <= 10) s.engine.find("Car")->setPositionAndRotation({-5 + 0.5f * k, 0, -2}, yaw(0.01f * k));
+       }},
+      {"a trigger on a car parked far off, teleported next to the solid", "Nose",
+       [](PhysicsScene& s, std::vector<GameObject*>& l) {
+         GameObject* car = s.object("Car", {-40, 0, 3}, yaw(1));
+         car->addComponent<Rigidbody>().isKinematic = true;
+         l.push_back(boxOn(s, car, "Nose", {0, 0, 2}, Vec3(1), true));
+       },
+       [](PhysicsScene& s, std::vector<GameObject*>&, int step) {
+         if (step == 10) s.engine.find("Car")->setPositionAndRotation({0, 0, -2}, Quat(1, 0, 0, 0));
+       }},
+      {"a trigger slid within a standing car, then left", "Nose",
+       [](PhysicsScene& s, std::vector<GameObject*>& l) {
+         GameObject* car = s.object("Car", {0, 0, -2});
+         car->addComponent<Rigidbody>().isKinematic = true;
+         l.push_back(boxOn(s, car, "Nose", {-5, 0, 2}, Vec3(1), true));
+       },
+       [](PhysicsScene&, std::vector<GameObject*>& l, int step) {
+         if (step <= 10) l[0]->setLocalPosition({-5 + 0.5f * static_cast<float>(step), 0, 2});
+       }},
+      {"a standalone trigger moving, put on a layer that meets the solids as it stops", "Gate",
+       [](PhysicsScene& s, std::vector<GameObject*>& l) {
+         s.world.setLayerCollision(0, 6, false);
+         l.push_back(s.trigger("Gate", {-5, 0, 0}, Vec3(1)));
+         l[0]->setLayer(6);
+       },
+       [](PhysicsScene&, std::vector<GameObject*>& l, int step) {
+         if (step < 10) l[0]->setPosition({-5 + 0.5f * static_cast<float>(step + 1), 0, 0});
+         if (step == 10) l[0]->setLayer(0);
+       }},
+  };
+  // Whatever stopped ends at about (0, 0, 0); the solid stands 6 m off until it jumps.
+  const bool bodies[] = {true, false};
+  for (const Stopper& st : stoppers) {
+    for (const bool body : bodies) {
+      for (const int wait : {1, 4, 7, 8, 9, 14}) {
+        const std::string name = std::string(st.name) + (body ? ", a body's box" : ", a static box") + " jumping in " +
+                                 std::to_string(wait) + " steps after";
+        const CoherenceCase c{
+            name.c_str(),
+            [&st, body](PhysicsScene& s, std::vector<GameObject*>& l) {
+              st.build(s, l);
+              l.push_back(body ? bodyBox(s, "Solid", {0, 0, 6}, Vec3(1)) : s.staticBox("Solid", {0, 0, 6}, Vec3(1)));
+            },
+            [&st, wait](PhysicsScene& s, std::vector<GameObject*>& l, int step) {
+              st.move(s, l, step);
+              if (step == 10 + wait) l.back()->setPosition({0.3f, 0, 0.4f});
+              if (step == 13 + wait) l.back()->setPosition({0, 0, 6});
+            },
+            30,
+            {}};
+        SCOPED_TRACE(name);
+        const std::vector<std::string> full = run(c, true);
+        const std::vector<std::string> kept = run(c, false);
+        EXPECT_EQ(kept, full);
+        // The trigger sees the solid come on the step it jumps in, and go on the step it jumps out.
+        for (const std::string& line : {std::to_string(10 + wait) + " " + st.trigger + " enter Solid",
+                                        std::to_string(13 + wait) + " " + st.trigger + " exit Solid"})
+          EXPECT_NE(std::find(full.begin(), full.end(), line), full.end()) << line;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace nm::test
