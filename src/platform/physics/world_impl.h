@@ -255,6 +255,8 @@ struct PhysicsWorld::Impl {
 
   // world.cpp
   void syncStructure();
+  // The scale and layer versions (GameObject) as of the last look at every collider's object.
+  uint64_t scalesSeen = 0, layersSeen = 0;
   void attachColliders();
   // The world's bodies by their objects, for the attach pass: the body a collider or a wheel
   // belongs to is the one on the nearest object up its parent chain that carries one.
