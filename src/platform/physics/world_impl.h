@@ -160,6 +160,34 @@ struct ContactGather {
   Collision forA, forB;
 };
 
+// Bullet's world, less two passes that cost and change nothing here.
+class StepWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  // Only moving bodies can be kinematic: the walk over every object, scenery included, is one
+  // over the moving ones. Each body's velocity comes from its own poses, so the order is free.
+  void saveKinematicState(btScalar dt) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* b = m_nonStaticRigidBodies[i];
+      if (b->getActivationState() != ISLAND_SLEEPING && b->isKinematicObject()) b->saveKinematicState(dt);
+    }
+  }
+  // Predictive contacts are swept for convex shapes only, and every body here is a compound: for
+  // one, the pass predicts its motion for nothing and only resets its hit fraction.
+  void createPredictiveContacts(btScalar dt) override {
+    releasePredictiveContacts();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* b = m_nonStaticRigidBodies[i];
+      if (b->getCollisionShape()->isConvex())
+        createPredictiveContactsInternal(&m_nonStaticRigidBodies[i], 1, dt);
+      else
+        b->setHitFraction(1.f);
+    }
+  }
+};
+
 struct PhysicsWorld::Impl {
   explicit Impl(PhysicsWorld& owner);
   ~Impl();
@@ -177,7 +205,7 @@ struct PhysicsWorld::Impl {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  StepWorld world{&dispatcher, &broadphase, &solver, &config};
   std::unique_ptr<btOverlapFilterCallback> filter;
   uint32_t layerMask[32];
 

@@ -139,3 +139,43 @@ TEST(StepChanges, TakingAChangeBackEndsTheOverlapOnTheNextStep) {
 
 }  // namespace
 }  // namespace nm::test
+
+namespace nm::test {
+namespace {
+
+// A solid body switched to kinematic by a write between two steps follows its pose from the next
+// step on, reads the velocity of its moves (and none while it stands), and pushes what it meets
+// with that velocity; switched back, it is dynamic again from the next step.
+TEST(StepChanges, ABodySwitchedToKinematicBetweenStepsMovesAndPushesByItsPose) {
+  PhysicsScene s;
+  s.staticBox("Ground", {0, -0.5f, 0}, {200, 1, 200});
+  Rigidbody* paddle = s.bodyBox("Paddle", {0, 0.5f, 0}, Vec3(1), 5);
+  Rigidbody* crate = s.bodyBox("Crate", {0, 0.5f, 4}, Vec3(1), 20);
+  s.simulate(0.5);  // both settle
+  paddle->isKinematic = true;
+  s.step();
+  s.step(3);  // standing: no velocity at all
+  EXPECT_EQ(paddle->velocity(), Vec3(0));
+  EXPECT_LT(glm::length(paddle->angularVelocity()), 1e-3f);
+  const Vec3 start = paddle->gameObject().position();
+  for (int k = 0; k < 40; ++k) {
+    paddle->gameObject().setPosition(start + Vec3(0, 0, 0.1f * static_cast<float>(k + 1)));  // 5 m/s along +z
+    s.step();
+    EXPECT_NEAR(paddle->gameObject().position().z, start.z + 0.1f * static_cast<float>(k + 1), 1e-5f);
+    if (k == 5) {
+      EXPECT_NEAR(paddle->velocity().z, 5, 0.01f);
+      EXPECT_NEAR(crate->gameObject().position().z, 4, 1e-3f);  // not reached yet
+    }
+  }
+  // Pushed ahead by a body that nothing pushes back.
+  EXPECT_GT(crate->gameObject().position().z, start.z + 4.5f);
+  EXPECT_GT(crate->velocity().z, 3);
+  paddle->isKinematic = false;
+  s.step();
+  EXPECT_LT(glm::length(paddle->velocity()), 0.5f);  // dynamic again, from rest
+  s.simulate(0.5);
+  EXPECT_NEAR(paddle->gameObject().position().y, 0.5f, 0.05f);  // on the ground, under gravity
+}
+
+}  // namespace
+}  // namespace nm::test
