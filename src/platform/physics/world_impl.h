@@ -166,8 +166,9 @@ class StepWorld : public btDiscreteDynamicsWorld {
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
  protected:
-  // Only moving bodies can be kinematic: the walk over every object, scenery included, is one
-  // over the moving ones. Each body's velocity comes from its own poses, so the order is free.
+  // A kinematic body is never one of the static ones: the walk over every object, scenery
+  // included, need only be one over the bodies that move. Each body's velocity comes from its own
+  // poses alone, so their order changes nothing.
   void saveKinematicState(btScalar dt) override {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
       btRigidBody* b = m_nonStaticRigidBodies[i];
