@@ -4,6 +4,10 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "platform/core/engine.h"
 #include "platform/core/type_registry.h"
 
@@ -12,11 +16,24 @@ namespace nm {
 namespace {
 uint64_t gStructureVersion = 1;
 uint64_t gLayerVersion = 1;
+uint64_t gScaleVersion = 1;
 }
 
 uint64_t structureVersion() { return gStructureVersion; }
 void structureChanged() { ++gStructureVersion; }
 uint64_t layerVersion() { return gLayerVersion; }
+uint64_t scaleVersion() { return gScaleVersion; }
+
+void GameObject::watchScale() {
+  // An object watched has every parent watched: the walk stops at the first that already is.
+  for (GameObject* o = this; o && !o->scaleWatched_; o = o->parent_) o->scaleWatched_ = true;
+}
+
+void GameObject::setLocalScale(Vec3 s) {
+  if (scaleWatched_ && s != localScale_) ++gScaleVersion;
+  localScale_ = s;
+  transformChanged();
+}
 
 void GameObject::setLayer(int l) {
   if (l == layer_) return;
@@ -79,6 +96,10 @@ GameObject* GameObject::addChild(std::unique_ptr<GameObject> child) {
   GameObject* c = child.get();
   structureChanged();
   c->parent_ = this;
+  if (c->scaleWatched_) {
+    watchScale();
+    ++gScaleVersion;
+  }
   c->transformChanged();
   std::vector<GameObject*> ignored;
   c->setActiveInHierarchyRecursive(activeInHierarchy_, ignored);
@@ -92,6 +113,11 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
     if (p == this) return;  // would make a loop
   const Vec3 wp = position();
   const Quat wr = rotation();
+  if (scaleWatched_) {
+    // Under another parent, another world scale; and the new parents are watched from now on.
+    ++gScaleVersion;
+    if (newParent) newParent->watchScale();
+  }
   if (engine_) {
     engine_->setParentOf(*this, newParent);
   } else {
@@ -150,12 +176,37 @@ Mat4 composeLocal(Vec3 t, Quat q, Vec3 s) {
 }
 
 // a * b for two matrices whose bottom rows are 0 0 0 1 (every pose is), in the order the full
-// product adds its terms, less the ones that are a column times 0.
+// product adds its terms, less the ones that are a column times 0. Four lanes at once where the
+// processor has them: each lane takes the same products and sums, in the same order.
 Mat4 affineProduct(const Mat4& a, const Mat4& b) {
   Mat4 m;
+#if defined(__SSE2__)
+  const __m128 a0 = _mm_loadu_ps(&a[0][0]), a1 = _mm_loadu_ps(&a[1][0]), a2 = _mm_loadu_ps(&a[2][0]);
+  for (int c = 0; c < 4; ++c) {
+    __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, _mm_set1_ps(b[c][0])), _mm_mul_ps(a1, _mm_set1_ps(b[c][1]))),
+                            _mm_mul_ps(a2, _mm_set1_ps(b[c][2])));
+    if (c == 3) sum = _mm_add_ps(sum, _mm_loadu_ps(&a[3][0]));
+    _mm_storeu_ps(&m[c][0], sum);
+  }
+#else
   for (int c = 0; c < 3; ++c) m[c] = a[0] * b[c][0] + a[1] * b[c][1] + a[2] * b[c][2];
   m[3] = a[0] * b[3][0] + a[1] * b[3][1] + a[2] * b[3][2] + a[3];
+#endif
   return m;
+}
+
+// m * (p, 1) as glm works it out: (m0 p.x + m1 p.y) + (m2 p.z + m3).
+Vec3 transformed(const Mat4& m, Vec3 p) {
+#if defined(__SSE2__)
+  const __m128 lo = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(&m[0][0]), _mm_set1_ps(p.x)),
+                               _mm_mul_ps(_mm_loadu_ps(&m[1][0]), _mm_set1_ps(p.y)));
+  const __m128 hi = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(&m[2][0]), _mm_set1_ps(p.z)), _mm_loadu_ps(&m[3][0]));
+  alignas(16) float out[4];
+  _mm_store_ps(out, _mm_add_ps(lo, hi));
+  return Vec3(out[0], out[1], out[2]);
+#else
+  return Vec3(m * Vec4(p, 1));
+#endif
 }
 
 }  // namespace
@@ -163,13 +214,14 @@ Mat4 affineProduct(const Mat4& a, const Mat4& b) {
 // The same products, in the same order, as working each one out up the parent chain.
 void GameObject::updateWorld() const {
   if (!worldDirty_) return;
+  // The parent first: the local matrix is not held across the call.
+  if (parent_) parent_->updateWorld();
   const Mat4 local = composeLocal(localPosition_, localRotation_, localScale_);
   if (parent_) {
-    parent_->updateWorld();
     worldMatrix_ = affineProduct(parent_->worldMatrix_, local);
     worldRotation_ = parent_->worldRotation_ * localRotation_;
     worldScale_ = parent_->worldScale_ * localScale_;
-    worldPosition_ = Vec3(parent_->worldMatrix_ * Vec4(localPosition_, 1));
+    worldPosition_ = transformed(parent_->worldMatrix_, localPosition_);
   } else {
     worldMatrix_ = local;
     worldRotation_ = localRotation_;
@@ -197,7 +249,7 @@ void GameObject::setPositionAndRotation(Vec3 p, Quat q) {
 
 Mat4 GameObject::worldToLocal() const { return glm::inverse(localToWorld()); }
 
-Vec3 GameObject::transformPoint(Vec3 p) const { return Vec3(localToWorld() * Vec4(p, 1)); }
+Vec3 GameObject::transformPoint(Vec3 p) const { return transformed(localToWorld(), p); }
 
 Vec3 GameObject::inverseTransformPoint(Vec3 p) const { return Vec3(worldToLocal() * Vec4(p, 1)); }
 

@@ -29,6 +29,12 @@ void structureChanged();
 // physics world's trigger trees) know their filing still holds while it stands still. Main thread.
 uint64_t layerVersion();
 
+// Changes whenever the world scale of an object that asked for it (watchScale) may have changed:
+// its own or a parent's local scale set to another value, or it or a parent moved to another
+// parent. Systems that build from world scales (the physics world's collider shapes) look at no
+// object while it stands still. Main thread.
+uint64_t scaleVersion();
+
 class GameObject {
  public:
   explicit GameObject(std::string name = "GameObject");
@@ -81,10 +87,7 @@ class GameObject {
     transformChanged();
   }
   Vec3 localScale() const { return localScale_; }
-  void setLocalScale(Vec3 s) {
-    localScale_ = s;
-    transformChanged();
-  }
+  void setLocalScale(Vec3 s);
   Vec3 localEulerAngles() const { return toEuler(localRotation_); }
   void setLocalEulerAngles(Vec3 e) {
     localRotation_ = fromEuler(e);
@@ -110,6 +113,9 @@ class GameObject {
     if (worldDirty_) updateWorld();
     return worldScale_;
   }
+  // From now on, any change of this object's world scale moves scaleVersion(). Its parents are
+  // watched with it, and whoever becomes its parent later.
+  void watchScale();
   Mat4 localToWorld() const {
     if (worldDirty_) updateWorld();
     return worldMatrix_;
@@ -192,6 +198,7 @@ class GameObject {
   bool activeInHierarchy_ = true;
   bool destroyed_ = false;
   bool dontDestroyOnLoad_ = false;
+  bool scaleWatched_ = false;
   Engine* engine_ = nullptr;
   GameObject* parent_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> children_;

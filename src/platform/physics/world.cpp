@@ -49,6 +49,18 @@ struct GroupFilter : btOverlapFilterCallback {
 bool sameVec(Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 bool sameQuat(Quat a, Quat b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 
+// The walks over every collider read each one and its proxy, scattered over the heap: one wait
+// for memory after another. They ask for the collider some way ahead and for its proxy half as
+// far ahead (by then the collider, which holds the proxy's address, has come in).
+constexpr size_t kFetchAhead = 8;
+inline void fetchAhead(const std::vector<Collider*>& list, size_t i) {
+  const auto fetchLines = [](const void* at, int lines) {
+    for (int k = 0; k < lines; ++k) __builtin_prefetch(static_cast<const char*>(at) + 64 * k);
+  };
+  if (i + 2 * kFetchAhead < list.size()) fetchLines(list[i + 2 * kFetchAhead], 2);
+  if (i + kFetchAhead < list.size()) fetchLines(&list[i + kFetchAhead]->proxy(), 3);
+}
+
 template <class T>
 void swapRemove(std::vector<T*>& list, size_t index) {
   list[index] = list.back();
@@ -190,6 +202,7 @@ void PhysicsWorld::add(Collider& c) {
   p.body = nullptr;
   impl_->colliders.push_back(&c);
   impl_->attachDirty = true;
+  impl_->layersSeen = 0;  // its layer is looked at on the next step
 }
 
 void PhysicsWorld::remove(Collider& c) {
@@ -369,6 +382,7 @@ void PhysicsWorld::Impl::rebuildShape(Collider& c, ColliderProxy& p, Vec3 scale)
     p.warned = true;
     logInfo("MeshCollider on \"" + c.gameObject().path() + "\" is concave but belongs to a body; using its convex hull");
   }
+  c.gameObject().watchScale();  // its next change of world scale is seen (syncStructure)
   p.shape = c.buildShape(scale);
   p.shape->setUserPointer(&p);
   if (!c.isTrigger) solidLayers |= 1u << clampLayer(c.gameObject().layer());
@@ -674,14 +688,19 @@ void PhysicsWorld::Impl::syncStructure() {
     attachColliders();
     attachDirty = false;
   }
+  // A collider's world scale is its object's to work out, which would touch every object that
+  // carries one; while no watched scale has changed, each is the one its shape was built at.
+  const bool scalesMoved = scaleVersion() != scalesSeen;
+  scalesSeen = scaleVersion();
   for (size_t i = 0; i < colliders.size(); ++i) {
+    fetchAhead(colliders, i);
     Collider& c = *colliders[i];
     ColliderProxy& p = c.proxy();
-    const Vec3 scale = c.gameObject().lossyScale();
     const bool onBody = p.body && !c.isTrigger;
+    const Vec3 scale = scalesMoved || !p.built ? c.gameObject().lossyScale() : p.builtScale;
     if (!p.built || !(c.shapeKey() == p.builtKey) || !sameVec(scale, p.builtScale) ||
         !sameVec(c.shapeCenter(), p.builtCenter) || c.isTrigger != p.builtTrigger || onBody != p.builtOnBody) {
-      rebuildShape(c, p, scale);
+      rebuildShape(c, p, c.gameObject().lossyScale());
     } else if (c.friction != p.builtFriction || c.bounciness != p.builtBounce) {
       p.builtFriction = c.friction;
       p.builtBounce = c.bounciness;
@@ -757,10 +776,16 @@ void PhysicsWorld::Impl::syncBodyPose(Rigidbody& rb) {
 void PhysicsWorld::Impl::syncPoses() {
   for (Rigidbody* rb : bodies)
     if (rb->proxy().inWorld) syncBodyPose(*rb);
-  for (Collider* c : colliders) {
+  // While no object changed its layer and no collider came in, every collider is on the layer
+  // seen last, and its object need not be looked at for it.
+  const bool layersMoved = layerVersion() != layersSeen;
+  layersSeen = layerVersion();
+  for (size_t i = 0; i < colliders.size(); ++i) {
+    fetchAhead(colliders, i);
+    Collider* c = colliders[i];
     ColliderProxy& p = c->proxy();
     // A collider put on another layer may meet triggers it did not (or no longer) meet.
-    if (const int layer = c->gameObject().layer(); layer != p.seenLayer) {
+    if (const int layer = layersMoved ? c->gameObject().layer() : p.seenLayer; layer != p.seenLayer) {
       p.seenLayer = layer;
       if (!c->isTrigger) solidLayers |= 1u << clampLayer(layer);
       if (p.object) {

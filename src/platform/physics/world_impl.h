@@ -168,6 +168,35 @@ struct ContactGather {
   Collision forA, forB;
 };
 
+// Bullet's world, less two passes that cost and change nothing here.
+class StepWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  // A kinematic body is never one of the static ones: the walk over every object, scenery
+  // included, need only be one over the bodies that move. Each body's velocity comes from its own
+  // poses alone, so their order changes nothing.
+  void saveKinematicState(btScalar dt) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* b = m_nonStaticRigidBodies[i];
+      if (b->getActivationState() != ISLAND_SLEEPING && b->isKinematicObject()) b->saveKinematicState(dt);
+    }
+  }
+  // Predictive contacts are swept for convex shapes only, and every body here is a compound: for
+  // one, the pass predicts its motion for nothing and only resets its hit fraction.
+  void createPredictiveContacts(btScalar dt) override {
+    releasePredictiveContacts();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* b = m_nonStaticRigidBodies[i];
+      if (b->getCollisionShape()->isConvex())
+        createPredictiveContactsInternal(&m_nonStaticRigidBodies[i], 1, dt);
+      else
+        b->setHitFraction(1.f);
+    }
+  }
+};
+
 struct PhysicsWorld::Impl {
   explicit Impl(PhysicsWorld& owner);
   ~Impl();
@@ -185,7 +214,7 @@ struct PhysicsWorld::Impl {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  StepWorld world{&dispatcher, &broadphase, &solver, &config};
   std::unique_ptr<btOverlapFilterCallback> filter;
   uint32_t layerMask[32];
 
@@ -281,6 +310,8 @@ struct PhysicsWorld::Impl {
 
   // world.cpp
   void syncStructure();
+  // The scale and layer versions (GameObject) as of the last look at every collider's object.
+  uint64_t scalesSeen = 0, layersSeen = 0;
   void attachColliders();
   // The world's bodies by their objects, for the attach pass: the body a collider or a wheel
   // belongs to is the one on the nearest object up its parent chain that carries one.
