@@ -179,3 +179,39 @@ TEST(StepChanges, ABodySwitchedToKinematicBetweenStepsMovesAndPushesByItsPose) {
 
 }  // namespace
 }  // namespace nm::test
+
+namespace nm::test {
+namespace {
+
+// A body's box in the broadphase follows what changed between two steps, on the very next step:
+// a collider moved within the body (a changed shape, the same pose) and the body put elsewhere,
+// each onto a wall it then meets.
+TEST(StepChanges, ABodysBoxFollowsItsShapeAndPoseOnTheNextStep) {
+  struct Case {
+    const char* name;
+    std::function<void(GameObject& body, GameObject& arm)> change;
+  };
+  const Case cases[] = {
+      {"an arm moved within the body", [](GameObject&, GameObject& arm) { arm.setLocalPosition({2.6f, 0, 0}); }},
+      {"the body put by the wall", [](GameObject& body, GameObject&) { body.setPosition({2.6f, 0, 0}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysicsScene s;
+    s.staticBox("Wall", {3.5f, 0, 0}, Vec3(1));
+    GameObject* body = s.object("Mover", {0, 0, 0});
+    auto& rb = body->addComponent<Rigidbody>();
+    rb.useGravity = false;
+    auto* log = &body->addComponent<EventLog>();
+    GameObject* arm = s.object("Arm", {0, 0, 0}, Quat(1, 0, 0, 0), body);
+    arm->addComponent<BoxCollider>();
+    s.step(4);  // awake and still, its box where it is
+    ASSERT_EQ(log->count("collision"), 0);
+    c.change(*body, *arm);
+    s.step();
+    EXPECT_EQ(log->count("collision"), 1) << "the step met the wall from its new box";
+  }
+}
+
+}  // namespace
+}  // namespace nm::test
