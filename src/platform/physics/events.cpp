@@ -518,16 +518,7 @@ void PhysicsWorld::Impl::findOverlaps() {
   // their boxes are the ones it gave them.)
   const btCollisionObjectArray& objects = world.getCollisionObjectArray();
   for (int i = 0; i < objects.size(); ++i)
-    if (btCollisionObject* o = objects[i]; o->isActive() && !o->isStaticOrKinematicObject()) {
-      world.updateSingleAabb(o);
-      if (o->getUserIndex() == kBody) {
-        BodyProxy& bp = *static_cast<BodyProxy*>(o->getUserPointer());
-        bp.boxed = true;
-        bp.boxedStamp = bp.shapeStamp;
-        bp.boxedPose = o->getWorldTransform();
-        bp.boxedInterpolation = o->getInterpolationWorldTransform();
-      }
-    }
+    if (btCollisionObject* o = objects[i]; o->isActive() && !o->isStaticOrKinematicObject()) world.updateSingleAabb(o);
   movedBodies.clear();
   for (Rigidbody* rb : bodies) {
     BodyProxy& bp = rb->proxy();

@@ -147,11 +147,6 @@ struct BodyProxy {
   uint64_t movedTest = 0;
   btTransform testedPose = btTransform::getIdentity();
   uint64_t shapeStamp = 0;  // as a standalone object's: the compound as built and posed within
-  // The poses and shape its broadphase box was last worked out from after a step (`boxed`):
-  // while all three stand, the next step's box is the same one.
-  bool boxed = false;
-  uint64_t boxedStamp = 0;
-  btTransform boxedPose, boxedInterpolation;
 };
 
 struct OverlapPair {
@@ -173,8 +168,7 @@ struct ContactGather {
   Collision forA, forB;
 };
 
-// Bullet's world, less two passes that cost and change nothing here, and the box updates that
-// would give what the overlap test already worked out.
+// Bullet's world, less two passes that cost and change nothing here.
 class StepWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -189,17 +183,6 @@ class StepWorld : public btDiscreteDynamicsWorld {
       if (b->getActivationState() != ISLAND_SLEEPING && b->isKinematicObject()) b->saveKinematicState(dt);
     }
   }
-  // A body whose box the overlap test worked out after the last step, and which has not moved or
-  // changed shape since, has that box already: the same figures from the same poses.
-  void updateAabbs() override {
-    for (int i = 0; i < m_collisionObjects.size(); ++i) {
-      btCollisionObject* o = m_collisionObjects[i];
-      if (!(m_forceUpdateAllAabbs || o->isActive())) continue;
-      if (alreadyBoxed(*o)) continue;
-      updateSingleAabb(o);
-    }
-  }
-  static bool alreadyBoxed(const btCollisionObject& o);
   // Predictive contacts are swept for convex shapes only, and every body here is a compound: for
   // one, the pass predicts its motion for nothing and only resets its hit fraction.
   void createPredictiveContacts(btScalar dt) override {
@@ -213,15 +196,6 @@ class StepWorld : public btDiscreteDynamicsWorld {
     }
   }
 };
-
-inline bool StepWorld::alreadyBoxed(const btCollisionObject& o) {
-  if (o.getUserIndex() != kBody) return false;
-  BodyProxy& bp = *static_cast<BodyProxy*>(o.getUserPointer());
-  if (!bp.boxed) return false;
-  bp.boxed = false;  // once: the step moves it on
-  return bp.boxedStamp == bp.shapeStamp && o.getWorldTransform() == bp.boxedPose &&
-         o.getInterpolationWorldTransform() == bp.boxedInterpolation;
-}
 
 struct PhysicsWorld::Impl {
   explicit Impl(PhysicsWorld& owner);
