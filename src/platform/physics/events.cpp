@@ -260,6 +260,36 @@ float reachOf(const btCollisionObject* o) {
 }
 
 
+// Whether the box shape of `o` holds all of `box` (a group of boxes' box, margins included) deep
+// inside its core: so deep that each box of the group, centre and all, lies inside the core with
+// more room on every side than classifyBoxes asks of its own "deep inside" answer (which grows
+// with the reach of either box, the small one's at most the group box's half diagonal), and the
+// rounding of the sums here (about 1e-6 of the figures in them) covered besides. Every box of the
+// group then surely meets the shape, whichever of the two tests the pair.
+bool holdsDeepInside(const btCollisionObject* o, const btDbvtVolume& box) {
+  const btCollisionShape* s = o->getCollisionShape();
+  if (s->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  const btVector3 core = static_cast<const btBoxShape*>(s)->getHalfExtentsWithoutMargin();
+  const btTransform& t = o->getWorldTransform();
+  const btMatrix3x3& B = t.getBasis();
+  const btVector3 centre = box.Center(), half = box.Extents();
+  const btVector3 d = centre - t.getOrigin();
+  const btVector3& po = t.getOrigin();
+  const float coreMax = core[core.maxAxis()];
+  const float rounding = 1e-4f * (std::abs(d[0]) + std::abs(d[1]) + std::abs(d[2]) + core[0] + core[1] + core[2] +
+                                  half[0] + half[1] + half[2]) +
+                         1e-5f * (std::abs(po[0]) + std::abs(po[1]) + std::abs(po[2]) + std::abs(centre[0]) +
+                                  std::abs(centre[1]) + std::abs(centre[2])) +
+                         1e-4f;
+  const float room = 1e-3f + 1e-2f + 2e-3f * (2 * coreMax + half.length()) + rounding;
+  for (int i = 0; i < 3; ++i) {
+    const float dist = std::abs(B[0][i] * d[0] + B[1][i] * d[1] + B[2][i] * d[2]);
+    const float reach = half[0] * std::abs(B[0][i]) + half[1] * std::abs(B[1][i]) + half[2] * std::abs(B[2][i]);
+    if (!(dist + reach + room < core[i])) return false;
+  }
+  return true;
+}
+
 
 }  // namespace
 
@@ -459,18 +489,46 @@ void PhysicsWorld::Impl::testTriggersOfBody(ColliderProxy* const* first, size_t 
   groupCandidates.clear();
   const size_t solids = (layers & solidLayers) ? (solidsInBox(all, groupCandidates), groupCandidates.size()) : 0;
   triggersInBox(all, layers, groupCandidates);
+  // A big still trigger around the whole group (a road segment's volume around a car) answers
+  // each box of it at once: found out the first time a box of the group asks.
+  constexpr uint8_t kUnknown = 2;
+  groupInside.assign(groupCandidates.size(), kUnknown);
   for (size_t k = 0; k < count; ++k) {
     Collider& trigger = *first[k]->owner;
     const uint32_t mine = meets(trigger);
     const bool wantSolids = (mine & solidLayers) != 0;
+    const bool box = first[k]->object->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE;
     for (size_t i = 0; i < groupCandidates.size(); ++i) {
       const Candidate& c = groupCandidates[i];
       if (!Intersect(c.box, groupBoxes[k])) continue;
       if (i < solids ? !wantSolids : !((mine >> static_cast<ColliderProxy*>(c.object->getUserPointer())->treeLayer) & 1u))
         continue;
+      if (i >= solids && box) {
+        if (groupInside[i] == kUnknown) groupInside[i] = c.box.Contain(all) && holdsDeepInside(c.object, all);
+        if (groupInside[i]) {
+          meetInside(trigger, c.object);
+          continue;
+        }
+      }
       testNear(trigger, c.object);
     }
   }
+}
+
+// testNear for a trigger box that lies deep inside the box trigger `o`: the pair rules as
+// testNear and testTriggerPair ask them, and the pair without a test of where the two stand.
+void PhysicsWorld::Impl::meetInside(Collider& trigger, const btCollisionObject* o) {
+  Collider* a = &trigger;
+  Collider* b = static_cast<ColliderProxy*>(o->getUserPointer())->owner;
+  const btCollisionObject* other = o;
+  // Of two triggers, the one with the lower serial tests the pair (when it did not move itself).
+  if (b->proxy().serial < trigger.proxy().serial) {
+    if (movedSinceTest(o)) return;
+    std::swap(a, b);
+    other = trigger.proxy().object.get();
+  }
+  if (!triggerWants(*this, *a, a->proxy().object.get(), other)) return;
+  overlapsNext.push_back({pairKey(*a, *b), a, b});
 }
 
 // Something solid that moved, against the triggers near it that did not (those that did test

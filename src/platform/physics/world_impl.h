@@ -262,6 +262,7 @@ struct PhysicsWorld::Impl {
   };
   std::vector<Candidate> wheelCandidates;
   std::vector<Candidate> groupCandidates;  // what a body's moved triggers may meet
+  std::vector<uint8_t> groupInside;        // by candidate: unknown, or whether it holds the group deep inside
   std::vector<const btDbvtNode*> queryStack;  // eachLeafMeeting's
   // The triggers' boxes, apart from Bullet's broadphase and one tree per layer: the step never
   // pairs a trigger with anything, a query that wants no triggers (a wheel's ray) walks none of
@@ -358,6 +359,7 @@ struct PhysicsWorld::Impl {
   // The triggers of one body that moved, with one walk of the trees for all of them.
   void testTriggersOfBody(ColliderProxy* const* first, size_t count);
   void testNear(Collider& trigger, const btCollisionObject* other);
+  void meetInside(Collider& trigger, const btCollisionObject* other);
   void findContacts();
   ContactGather& gatherFor(uint64_t key, Collider* a, Collider* b);
   void dispatch();

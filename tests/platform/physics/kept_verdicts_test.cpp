@@ -82,7 +82,36 @@ TEST(KeptVerdicts, EventsComeOnTheStepsTheFullTestGives) {
     boxOn(s, car, "Far", {0, 0, -2}, Vec3(1), false);
     boxOn(s, car, "Hidden", {0, 0, 3}, Vec3(1), false)->setLayer(6);
   };
+  // A long turned trigger volume, and a car of three trigger boxes (one on a layer the volume
+  // does not meet) crossing it slantwise, in through one long side and out through the other:
+  // nose and tail stand 3.4 m apart across the edges, so the car's middle is well inside while
+  // one end is still out.
+  auto crossing = [](bool volumeFirst) {
+    return [volumeFirst](PhysicsScene& s, std::vector<GameObject*>& l) {
+      s.world.setLayerCollision(0, 6, false);
+      auto volume = [&] {
+        GameObject* v = s.trigger("Road", {0, 0, 0}, {22.8f, 8, 60});
+        v->setRotation(yaw(0.5f));
+        l.push_back(v);
+      };
+      if (volumeFirst) volume();
+      GameObject* car = s.object("Car", {-30, 0, 12}, yaw(2.07f));
+      car->addComponent<Rigidbody>().isKinematic = true;
+      l.push_back(boxOn(s, car, "Front", {0, 0, 2.5f}, {1.8f, 1.2f, 1.6f}, true));
+      l.push_back(boxOn(s, car, "Back", {0, 0, -2.5f}, {1.8f, 1.2f, 1.6f}, true));
+      boxOn(s, car, "Roof", {0, 0.9f, 0}, {1.6f, 0.4f, 3}, true)->setLayer(6);
+      if (!volumeFirst) volume();
+    };
+  };
+  auto drive = [](PhysicsScene& s, std::vector<GameObject*>&, int step) {
+    const float k = static_cast<float>(step);
+    s.engine.find("Car")->setPositionAndRotation({-30 + 0.15f * k, 0, 12}, yaw(2.07f + 0.001f * k));
+  };
   const CoherenceCase cases[] = {
+      {"a car's trigger boxes crossing a long turned volume made before them", crossing(true), drive, 400,
+       {"132 Road enter Front", "169 Road enter Back", "321 Road exit Front", "357 Road exit Back"}},
+      {"a car's trigger boxes crossing a long turned volume made after them", crossing(false), drive, 400,
+       {"132 Front enter Road", "169 Back enter Road", "321 Front exit Road", "357 Back exit Road"}},
       // 1 cm a step: each step is far inside the room, their sum crosses it.
       {"a trigger creeping through a body's box, 5 mm past touching on either side",
        [](PhysicsScene& s, std::vector<GameObject*>& l) {
