@@ -31,6 +31,14 @@ std::vector<AudioDevice*>& openDevices() {
 }
 uint64_t nextSerial = 1;
 
+// The rate a voice plays at, as the library is given it (and as a voice held on the clock runs).
+inline float playedPitch(const VoiceParams& p) { return std::isfinite(p.pitch) ? std::clamp(p.pitch, 0.0f, 8.0f) : 1.0f; }
+
+// Frames of `clip` that `seconds` at `p`'s pitch play.
+inline double framesPlayed(const AudioClip& clip, const VoiceParams& p, double seconds) {
+  return seconds * clip.sampleRate() * playedPitch(p);
+}
+
 // The game's frame is left-handed (z forward); OpenAL's is right-handed (-z forward).
 inline void toAl(Vec3 v, ALfloat out[3]) {
   out[0] = v.x;
@@ -116,7 +124,7 @@ AudioDevice::AudioDevice(const AudioDeviceOptions& options) : rate_(options.samp
     decodedFloat_.resize(static_cast<size_t>(kStreamBlockFrames) * 2);
   else
     decoded_.resize(static_cast<size_t>(kStreamBlockFrames) * 2);
-  unheard_ = options.unheard && kind_ == Kind::Loopback && options.capturePath.empty();
+  unheard_ = options.unheard && kind_ == Kind::Loopback;  // a capture listens (nobodyHears)
   if (!options.capturePath.empty()) {
     std::string error;
     if (!capture_.open(options.capturePath, 2, rate_, error)) {
@@ -260,10 +268,7 @@ void AudioDevice::send(Voice& v, const VoiceParams& p, bool force) {
   const ALuint s = v.source;
   const VoiceParams& o = v.sent;
   if (force || p.gain != o.gain) alSourcef(s, AL_GAIN, std::max(0.0f, p.gain));
-  if (force || p.pitch != o.pitch) {
-    const float pitch = std::isfinite(p.pitch) ? std::clamp(p.pitch, 0.0f, 8.0f) : 1.0f;
-    alSourcef(s, AL_PITCH, pitch);
-  }
+  if (force || p.pitch != o.pitch) alSourcef(s, AL_PITCH, playedPitch(p));
   // A stream loops by reading its clip again: the queue itself never loops.
   const bool streamed = v.clip && v.clip->streamed();
   if (force || p.loop != o.loop) alSourcei(s, AL_LOOPING, p.loop && !streamed ? AL_TRUE : AL_FALSE);
@@ -467,8 +472,7 @@ void AudioDevice::runClockStreams(double seconds) {
   for (Voice& v : voices_) {
     Stream& st = v.stream;
     if (!v.inUse || !st.active || !st.onClock || v.gamePaused || !v.clip) continue;
-    const float pitch = std::isfinite(v.sent.pitch) ? std::clamp(v.sent.pitch, 0.0f, 8.0f) : 1.0f;
-    st.clockFrames += seconds * v.clip->sampleRate() * pitch;
+    st.clockFrames += framesPlayed(*v.clip, v.sent, seconds);
     const auto length = static_cast<double>(v.clip->frames());
     if (st.clockFrames < length) continue;
     if (v.sent.loop && length > 0) {
@@ -593,8 +597,7 @@ void AudioDevice::runHeldShots(double seconds) {
   if (!(seconds > 0)) return;
   for (Voice& v : voices_) {
     if (!v.inUse || !v.inaudible || !v.heldShot || !v.shotCandidate || v.gamePaused || !v.clip) continue;
-    const float pitch = std::isfinite(v.sent.pitch) ? std::clamp(v.sent.pitch, 0.0f, 8.0f) : 1.0f;
-    v.heldFrames += seconds * v.clip->sampleRate() * pitch;
+    v.heldFrames += framesPlayed(*v.clip, v.sent, seconds);
     if (v.heldFrames >= static_cast<double>(v.clip->frames())) {
       makeCurrent();
       alSourceStop(v.source);

@@ -453,15 +453,13 @@ void PhysicsWorld::Impl::unfileTrigger(ColliderProxy& p) {
   if (!tree.m_root) filledTrees &= ~(uint64_t{1} << t);
 }
 
+// Called for a filed trigger whose motion this test does not match its tree (one that moved in the
+// still tree, or kept still in the moving one).
 void PhysicsWorld::Impl::settleTrigger(ColliderProxy& p) {
   // A few tests' grace before it counts as still: a body coming to rest, or a car stopping at the
   // lights for a moment, is not re-filed back and forth.
   constexpr uint8_t kStillTests = 8;
   const bool moved = p.movedTest == overlapTest;
-  if (moved == p.inMovingTree) {
-    p.stillTests = 0;
-    return;
-  }
   if (!moved && ++p.stillTests < kStillTests) {
     stillInMovingTrees |= 1u << p.treeLayer;
     return;
